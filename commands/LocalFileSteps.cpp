@@ -7,6 +7,7 @@
 #include "commands/UnlockedFolders.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
+#include "foundation/Messages.h"
 #include "platform/Exception.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
@@ -59,7 +60,7 @@ bool WithSettledDestination(
             if (e.Errno() != EEXIST || attempt >= 2)
                 throw;
             if (replacing)
-                worker.Log->Append(QStringLiteral("コピー先が変更されました..."));
+                worker.Log->Append(msg::DestinationChanged);
         }
     }
 }

@@ -8,5 +8,8 @@ namespace msg {
 inline const QString NotSupported = QStringLiteral("未サポートです");
 inline const QString Abort = QStringLiteral("中止");
 inline const QString AbortAll = QStringLiteral("以降全て中止");
+// What stands at a destination changed after the conflict rules looked at
+// it: they decide again.
+inline const QString DestinationChanged = QStringLiteral("コピー先が変更されました...");
 
 } // namespace msg

@@ -351,6 +351,13 @@ public:
     // answers otherwise. A reply that ends the session is no answer
     // (ThrowIfEnded); transport failures pass on.
     FtpPresence MlstEx(const QString& path, FtpListItem& out);
+    // STAT of path: the server's line for that one entry on the control
+    // connection (ftplisting::ParseStatEntry), with its mode, size and
+    // listed time. Present with the entry in out, Unknown where the server
+    // refuses or gives no such one line (a folder's STAT lists its own). A
+    // reply that ends the session is no answer (ThrowIfEnded); transport
+    // failures pass on.
+    FtpPresence StatEx(const QString& path, FtpListItem& out);
     // Where the last reply ended the session (a 421), or the server closed
     // it: the session is lost, FtpTransportError in the server's words. A
     // question whose refusal means "no answer" asks this before taking it so.

@@ -675,6 +675,30 @@ bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
     return ParseList(line, today, texts, out) == LineKind::Entry;
 }
 
+bool ParseStatEntry(const QList<QByteArray>& lines, const QByteArray& path, const QDate& today, FtpListItem& out)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    if (name.isEmpty()) return false;
+    int entries = 0;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        // ProFTPD sets a blank before each line, as the standard has it.
+        while (line.startsWith(' ')) line.remove(0, 1);
+        // ProFTPD and Pure-FTPd name the path as sent, which no entry's own
+        // name can hold: the line is read with its last part.
+        if (slash >= 0 && line.endsWith(' ' + path)) line = line.left(line.size() - path.size()) + name;
+        FtpListItem item;
+        // "." and ".." of a folder as some servers list them with a name.
+        if (!ParseListLine(line, today, item) || item.FileName == u'.' || item.FileName == QLatin1String("..")) continue;
+        ++entries;
+        if (item.FileName.toLatin1() == name) out = item;
+    }
+    // One entry, of that name: a folder lists its own (one of which may
+    // carry the same name).
+    return entries == 1 && out.FileName.toLatin1() == name;
+}
+
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out)
 {
     TextBlocks blocks;

@@ -110,6 +110,15 @@ bool ParseListLine(const QByteArray& line, const QDate& today, FtpListItem& out)
 // to the ";" that other facts follow; where only the name follows, at more
 // than one "; ", the name is the shortest reading and marked LinkArrow.
 bool ParseMlsdLine(const QByteArray& line, FtpListItem& out);
+// The entry a STAT reply gives of one path (lines: the reply's text lines
+// as bytes, the first and the last the server's own words, "Status
+// follows:" and "End of status"): a line between them that reads as an
+// entry (ParseListLine, blanks before it taken off) named path's last
+// part, as vsftpd names it, or path, as ProFTPD and Pure-FTPd name it
+// (out then carries the last part). False unless it is the one entry the
+// reply gives besides "." and "..": a folder's STAT lists what the folder
+// holds.
+bool ParseStatEntry(const QList<QByteArray>& lines, const QByteArray& path, const QDate& today, FtpListItem& out);
 // A whole listing, split at CR LF or LF, its shared names marked.
 FtpListItems ParseListing(const QByteArray& data, bool mlsd, const QDate& today);
 

@@ -126,7 +126,8 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     FtpUntoldName untold;
     const auto lookup = [&](const QString& path, platform::FindData& out) {
         Held.Hold(*Connection, path, [this] { Thread->CheckStop<FtpStopped>(msg::AbortAll); });
-        return replacing = untold.Looked(Remote.FindForFile(path, out, &Held));
+        const FtpPresence found = Remote.FindForFile(path, out, &Held);
+        return replacing = untold.Looked(found, out);
     };
     std::optional<platform::FindData> sourceFind;
     const auto decide = [&](QString& path) {
@@ -161,13 +162,18 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;
     const QString busy = QStringLiteral("ほかのクライアントが同じ名前に保存し続けているため移動できません");
     // A name found free is asked about alone right before the rename:
-    // another client may have stored it since the listing.
+    // another client may have stored it since the listing. One the user
+    // chose to replace, looking at it in the question, is looked at again:
+    // the answer may have come long after.
+    const FtpPutInPlace::StillJudged still = [&](const QString& to) {
+        return untold.StillAsJudged(*Connection, Remote, to, *Log);
+    };
     const FtpPutInPlace::DecideAgain decideAndLook = [&](QString& to) {
-        return decide(to) && Placer.LookAgain(to, replacing, decide, busy);
+        return decide(to) && Placer.LookAgain(to, replacing, decide, busy, QString(), still);
     };
     FtpPutInPlace::Result placed;
     try {
-        if (!Placer.LookAgain(destination, replacing, decide, busy)) return keep();
+        if (!Placer.LookAgain(destination, replacing, decide, busy, QString(), still)) return keep();
         placed = Placer.PutDeciding(source, destination, size, replacing, notes, decideAndLook, busy);
     } catch (const Exception&) {
         // What the server keeps besides, on the item's line.

@@ -21,9 +21,11 @@
 //   and a name found free is asked about alone once more right before its
 //   rename (FtpRemoteLookup::FileNow, tested against the file this move put
 //   there last), so a rename never replaces a file unasked and a file costs
-//   a probe and the rename, never a CWD of its own. A file kept by "do
-//   nothing" where nothing told whether one stands at its name fails its
-//   item saying so (FtpUntoldName.h), not read as "already there". Each file
+//   a probe and the rename, never a CWD of its own. A file the user chose
+//   in the question to replace is judged again once answered (the question
+//   may wait long: FtpUntoldName::StillAsJudged). A file kept where nothing
+//   told whether one stands at its name fails its item saying so
+//   (FtpUntoldName.h), not read as "already there". Each file
 //   and each folder moved whole holds its destination's name (FtpNameLock.h)
 //   from its look through its rename, so another job of this program that
 //   stores the same name waits and then finds it taken.

@@ -163,16 +163,16 @@ FtpPutInPlace::Result FtpPutInPlace::Put(const QString& from, const QString& to,
 }
 
 bool FtpPutInPlace::LookAgain(QString& to, bool& replacing, const DecideAgain& decideAgain, const QString& busy,
-                              const QString& own)
+                              const QString& own, const StillJudged& still)
 {
-    for (int round = 1; !replacing; ++round) {
-        if (remote_.FileNow(to, own) == FtpPresence::Absent) return true;
-        // Free at the last look, taken (or untold) now: another client
-        // stored it meanwhile, and the conflict rules decide again.
+    for (int round = 1;; ++round) {
+        if (replacing ? !still || still(to) : remote_.FileNow(to, own) == FtpPresence::Absent) return true;
+        // Free at the last look, taken (or untold) now, or another file than
+        // the one judged: another client stored (or removed) it meanwhile,
+        // and the conflict rules decide again.
         if (round == kDecideRounds) throw Exception(busy);
         if (!decideAgain(to)) return false;
     }
-    return true;
 }
 
 FtpPutInPlace::Result FtpPutInPlace::PutDeciding(const QString& from, QString& to, std::int64_t size, bool& replacing,

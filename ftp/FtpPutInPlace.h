@@ -38,7 +38,7 @@ struct FtpStoreNotes {
     QString UnsureFrom;    // a rename whose outcome the connection lost
     QString UnsureTo;
     QString WentAway;      // a hidden file whose folder another program moved or removed, as it was stored
-    QString ModeNotKept;   // why the replaced file's mode did not go to the new one
+    QString ModeNotKept;   // why the replaced file's mode did not go to the new one (or went as listed)
     QString Text() const;
 };
 
@@ -82,16 +82,22 @@ public:
     // after a few rounds (Exception busy).
     Result PutDeciding(const QString& from, QString& to, std::int64_t size, bool& replacing, FtpStoreNotes& notes,
                        const DecideAgain& decideAgain, const QString& busy);
-    // Right before a rename or a store gives a file the name to, found free
+    // Whether what the caller's conflict rules judged at to, which they
+    // chose to replace, still stands there as they saw it
+    // (FtpUntoldName::StillAsJudged); none: their choice rests on nothing
+    // there.
+    using StillJudged = std::function<bool(const QString& to)>;
+    // Right before a rename or a store gives a file the name to. Found free
     // (replacing false): the name alone is looked at anew
     // (FtpRemoteLookup::FileNow, own the caller's file in its folder, if
-    // any); while something stands there, or may, decideAgain decides, and
-    // a new name it gives is looked at the same way. False where it keeps
-    // what is there; true to go ahead, replacing saying whether something
-    // is to be replaced. A name another client keeps storing onto fails
-    // after a few rounds (Exception busy).
+    // any). Chosen to be replaced: still tells whether that is as judged.
+    // While something stands there, or may, or what was judged changed,
+    // decideAgain decides, and a new name it gives is looked at the same
+    // way. False where it keeps what is there; true to go ahead, replacing
+    // saying whether something is to be replaced. A name another client
+    // keeps storing onto fails after a few rounds (Exception busy).
     bool LookAgain(QString& to, bool& replacing, const DecideAgain& decideAgain, const QString& busy,
-                   const QString& own = QString());
+                   const QString& own = QString(), const StillJudged& still = {});
     // RNFR/RNTO, a refusal looked at again as above; the server's reply
     // (its refusal, for a rename it did all the same). Transport failures
     // pass on, with the rename in notes as one that may be done.

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -357,6 +358,12 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     };
     // Another job may have stored the name since the listing was taken.
     if (held && f.Tried && held->OthersLetGoSince(f.ListedAt)) fresh = true;
+    // FileNow's questions withheld it just now: asked again, they would
+    // only say so again.
+    if (std::exchange(f.JustWithheld, QString()) == name && !fresh) {
+        MakeFtpFindData(out, f.ListedAs(name), QString(), -1, 0);
+        return FtpPresence::Unknown;
+    }
     // step 1
     const Said sized = Ask(Probe::Size, path);
     size = sized.Size;
@@ -380,7 +387,14 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
     const bool listAnew = fresh && !noFile;
     if (listAnew || !f.Tried) ListFolder(folder, f);
     // step 3
-    const auto entry = fresh && !listAnew ? f.Names.end() : f.Names.find(name);
+    auto entry = fresh && !listAnew ? f.Names.end() : f.Names.find(name);
+    // A file the listing showed whose own SIZE now vouches that it is not
+    // there went since the listing (another client deleted it): the
+    // fresher answer holds.
+    if (noFile && entry != f.Names.end() && !(entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
+        f.Erase(name);
+        entry = f.Names.end();
+    }
     if (entry != f.Names.end()) {
         out = entry->second;
         const bool isFolder = out.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY;
@@ -477,9 +491,15 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     if (f.MayBeMissing()) return Find(path, out, held);
     Listing(folder);
     // step 9 first. Another job of this program may have stored the name
-    // since the listing was taken: the name itself is asked.
+    // since the listing was taken: the name itself is asked. So is each
+    // name of a folder where a question withheld one (a host's rule on some
+    // names, which its listing hides too): its own answer may withhold it,
+    // which no store of a file beside it would change, so it is asked
+    // before the file is sent rather than after.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
-    if (f.WouldShow(name) && !f.Withheld(name) && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
+    const bool rules = std::any_of(f.RefusedBy.begin(), f.RefusedBy.end(),
+                                   [&](const auto& refused) { return f.Withheld(refused.first); });
+    if (f.WouldShow(name) && !rules && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
         return FtpPresence::Absent;
     const FtpPresence found = Find(path, out, held);
     if (found != FtpPresence::Unknown || route != FtpStoreRoute::ViaOwnFile) return found;
@@ -612,8 +632,13 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
         }
     }
     // A name a question withheld stays withheld in a listing anew: the
-    // folder, however large, is not listed for it again.
-    if (presence == FtpPresence::Unknown) return f.Withheld(name) ? presence : Now(path);
+    // folder, however large, is not listed for it again, and the look that
+    // follows (the conflict rules') asks it nothing again.
+    if (presence == FtpPresence::Unknown && f.Withheld(name)) {
+        f.JustWithheld = name;
+        return presence;
+    }
+    if (presence == FtpPresence::Unknown) return Now(path);
     // Taken since the listing: never free by the listing alone again.
     if (presence == FtpPresence::Present && !f.Names.count(name)) f.Taken(name);
     return presence;
@@ -640,19 +665,36 @@ bool FtpRemoteLookup::FolderGone(const QString& path)
     return true;
 }
 
-FtpShownMode FtpRemoteLookup::ModeOf(const QString& path)
+FtpShownMode FtpRemoteLookup::ModeNow(const QString& path)
 {
-    const Folder& f = Listing(ListedIn(path));
-    const auto entry = f.Names.find(platform::LastPart(path));
-    if (entry != f.Names.end() && entry->second.Mode)
-        return {.Is = FtpShownMode::Kind::Shown, .Bits = entry->second.Mode & 07777u};
-    const Said machine = Ask(Probe::Mlst, path);
-    if (machine.Is == FtpPresence::Present) {
-        const std::uint32_t mode = ShownMode(machine.Entry);
-        if (mode && machine.Entry.ItemType == ditFile) return {.Is = FtpShownMode::Kind::Shown, .Bits = mode & 07777u};
-    }
+    Folder& f = folders_[ListedIn(path)];
     if (f.Listed && f.Modeless) return {.Is = FtpShownMode::Kind::NoModes};
-    return {};
+    if (f.Withheld(platform::LastPart(path))) return {};
+    const auto fileMode = [](const FtpListItem& item) -> FtpShownMode {
+        const std::uint32_t mode = ShownMode(item);
+        if (!mode || item.ItemType != ditFile) return {};
+        return {.Is = FtpShownMode::Kind::Shown, .Bits = mode & 07777u};
+    };
+    if (!mlstWithoutModes_) {
+        const Said machine = Ask(Probe::Mlst, path);
+        if (machine.Is == FtpPresence::Present) {
+            const FtpShownMode shown = fileMode(machine.Entry);
+            if (shown.Is == FtpShownMode::Kind::Shown) return shown;
+            mlstWithoutModes_ = machine.Entry.ItemType == ditFile;
+        }
+    }
+    // STAT of one name may cost as much as a listing (vsftpd reads the
+    // whole folder for it: 130 ms a name in a folder of 20,000): in a large
+    // folder the listing's mode stands, for the caller to say so.
+    if (f.Listed && f.Names.size() > kStatFolderEntries) {
+        const auto entry = f.Names.find(platform::LastPart(path));
+        if (entry == f.Names.end() || !entry->second.Mode || (entry->second.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY))
+            return {};
+        return {.Is = FtpShownMode::Kind::Listed, .Bits = entry->second.Mode & 07777u};
+    }
+    FtpListItem line;
+    if (connection_->StatEx(path, line) != FtpPresence::Present) return {};
+    return fileMode(line);
 }
 
 bool FtpRemoteLookup::KnownThere(const QString& path) const
@@ -769,6 +811,16 @@ std::int64_t FtpRemoteLookup::AskedSize(const QString& path, QString& time)
 void FtpRemoteLookup::ListAnew(const QString& folder)
 {
     ListFolder(folder, folders_[folder]);
+}
+
+bool FtpRemoteLookup::ListedEntry(const QString& path, platform::FindData& out) const
+{
+    const auto f = folders_.find(ListedIn(path));
+    if (f == folders_.end()) return false;
+    const auto entry = f->second.Names.find(platform::LastPart(path));
+    if (entry == f->second.Names.end()) return false;
+    out = entry->second;
+    return true;
 }
 
 std::int64_t FtpRemoteLookup::ListedSize(const QString& path, QString* time, bool& cut)

@@ -11,7 +11,10 @@
 //
 // Entrances, and the steps (below) each takes:
 //   Find, Presence         steps 1-14, the folder listed once per operation
-//   FindForFile            step 9 first, then as Find; with ViaOwnFile
+//   FindForFile            step 9 first where it tells (a file is to be
+//                          stored, and FileNow looks again before its name
+//                          is given) and no name of the folder was
+//                          withheld; otherwise as Find; with ViaOwnFile
 //                          also step 15
 //   PresenceBesides        a new name that differs from the entry's own in
 //                          case alone: the listing, and the name's own
@@ -21,9 +24,12 @@
 //   FileNow                SIZE, MDTM, MLST of the name (steps 1, 5, 6,
 //                          12-14); where none tells, as Now
 //   ListedSize             the listing ListAnew took; otherwise as Find
+//   ListedEntry            the folder's last listing alone
 //   AskedSize              SIZE, then MDTM, of the name alone
-//   ListedAs, ModeOf,      the folder's listing (ModeOf: then MLST);
-//   MayTakeForATwin        MayTakeForATwin: then CWD
+//   ListedAs,              the folder's listing; MayTakeForATwin: then
+//   MayTakeForATwin        CWD
+//   ModeNow                MLST, else STAT of the name (in a large folder,
+//                          the listing)
 //   FolderGone             CWD, then the parent listed anew
 // What the operation itself did or found is noted by Stored, StoredFile,
 // Removed, FolderThere, FolderMade, MkdRefused and NameRefused, and asked
@@ -96,12 +102,13 @@
 
 class FtpNameLock;
 
-// The permission bits of a file as the server shows them (ModeOf).
+// The permission bits of a file as the server shows them (ModeNow).
 struct FtpShownMode {
     enum class Kind {
         Shown,   // Bits holds them
         NoModes, // the server keeps none (its LIST has no permission column: DOS style)
         Unknown, // it shows modes, but none for this name
+        Listed,  // Bits holds them as the folder's listing showed them, which may be older (ModeNow)
     };
     Kind Is = Kind::Unknown;
     unsigned Bits = 0; // the twelve bits: special bits, owner, group, others
@@ -129,8 +136,10 @@ public:
     // not, in no other form a server folding names takes for it, is free
     // without a question of its own (step 9 before the others: a folder
     // at the name refuses the file, and what another client stored since
-    // FileNow finds). Otherwise as Find; with ViaOwnFile, a name whose own
-    // answers lack a file to be weighed against is free for now (step 15).
+    // FileNow finds), unless a question withheld a name of that folder
+    // (the host keeps some names from the user and its listing alike).
+    // Otherwise as Find; with ViaOwnFile, a name whose own answers lack a
+    // file to be weighed against is free for now (step 15).
     FtpPresence FindForFile(const QString& path, platform::FindData& out, const FtpNameLock* held = nullptr,
                             FtpStoreRoute route = FtpStoreRoute::Direct);
     FtpPresence Presence(const QString& path) override;
@@ -171,20 +180,27 @@ public:
     // where none tells (a twin listed, or the folder's MKD refused, leave
     // it to the steps), Now. own, when given, is a file of the caller's
     // that the folder holds (its hidden file just stored), the file a 550
-    // is weighed against first. Transport failures pass on.
+    // is weighed against first. A name withheld so is unknown to the next
+    // look at it too, with nothing asked again (the conflict rules' look
+    // that follows). Transport failures pass on.
     FtpPresence FileNow(const QString& path, const QString& own = QString());
     // Whether the folder at path, which was there, is gone now (another
     // program moved or removed it): CWD into it is refused, and its parent,
     // listed anew, would show it and does not. The lookup then takes it
     // for removed. Transport failures pass on.
     bool FolderGone(const QString& path);
-    // The permission bits the file at path had where the lookup found it:
-    // the folder's listing (the permission column of LIST, MLSD's
-    // UNIX.mode), else MLST's UNIX.mode where the server offers MLST. A
-    // name found by SIZE or MDTM alone (a dot-name a plain LIST leaves
-    // out) has none shown unless MLST gives them. Transport failures pass
-    // on.
-    FtpShownMode ModeOf(const QString& path);
+    // The permission bits the file at path has now, for a file that is to
+    // replace it (the listing may be older than another client's chmod):
+    // NoModes where the folder's listing shows none; Unknown, nothing
+    // asked, where a question withheld the name; else MLST's UNIX.mode
+    // where the server offers MLST and gives modes, else the line STAT
+    // gives of it, but in a folder whose listing holds more than
+    // kStatFolderEntries entries, where STAT of one name may cost as much
+    // as a listing (vsftpd reads the whole folder for it), Listed, the
+    // mode the listing showed, if any. One question where MLST tells,
+    // else two at most; never a listing. Transport failures pass on.
+    FtpShownMode ModeNow(const QString& path);
+    static constexpr std::size_t kStatFolderEntries = 1000;
 
     // The operation has put an entry at path, or taken the one there away.
     void Stored(const QString& path);
@@ -234,8 +250,13 @@ public:
     // (ListAnew, ListedSize), one listing for every file stored there
     // meanwhile. Transport failures pass on.
     std::int64_t AskedSize(const QString& path, QString& time);
-    // Lists folder anew, for ListedSize. Transport failures pass on.
+    // Lists folder anew, for ListedSize and ListedEntry. Transport failures
+    // pass on.
     void ListAnew(const QString& folder);
+    // The entry at path as its folder's last listing shows it (its size and
+    // the listed time, to the minute or the day), into out; false where that
+    // listing shows none, or none was had. Nothing is asked.
+    bool ListedEntry(const QString& path, platform::FindData& out) const;
     // The size of the file at path as the listing ListAnew took of its
     // folder shows it, else as the name's own questions tell (MDTM, MLST:
     // a listing may leave the name out); -1 where nothing tells. time, when
@@ -314,6 +335,7 @@ private:
         std::set<QString> Foretold;                   // names found free for now (step 15)
         std::map<QString, QString> NameRefusals;   // names a question refused as names, with the
                                                    // server's first such reply
+        QString JustWithheld; // the name FileNow's questions withheld, till the next look
         void Add(const platform::FindData& fd);
         // A file of unknown size now holds name (in place of what the
         // listing said of it), where a listing was asked for.
@@ -396,6 +418,8 @@ private:
                        std::int64_t& size);
 
     TFtpEx* connection_;
+    // MLST answered for a file without its mode: ModeNow asks STAT alone.
+    bool mlstWithoutModes_ = false;
     std::map<QString, Folder> folders_;
     std::map<QString, QString> refusedNames_; // NameRefused: the folder's path, the reply
 };

@@ -175,7 +175,9 @@ bool TDirFtpUpload::FolderWentAway(const QString& destination, QString& reply)
 void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, Notes& notes)
 {
     notes.ModeNotKept.clear();
-    const FtpShownMode mode = Remote.ModeOf(destination);
+    // The mode it has now: another client may have changed it since the
+    // folder was listed.
+    const FtpShownMode mode = Remote.ModeNow(destination);
     // A server that shows no modes keeps none to lose.
     if (mode.Is == FtpShownMode::Kind::NoModes) return;
     if (mode.Is == FtpShownMode::Kind::Unknown) {
@@ -195,7 +197,14 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
             QStringLiteral("置き換えたファイルのパーミッション(%1)を引き継げませんでした: ").arg(digits) + e.Message().trimmed();
         return;
     }
-    notes.ModeNotKept = platform::SpecialBitsNotKept(mode.Bits);
+    QStringList said;
+    // As the listing showed it, which may be older than another client's
+    // chmod: the line says so.
+    if (mode.Is == FtpShownMode::Kind::Listed)
+        said << QStringLiteral("一覧で見たパーミッション(%1)を引き継ぎました。置き換える直前のものは確かめていません").arg(digits);
+    said << platform::SpecialBitsNotKept(mode.Bits);
+    said.removeAll(QString());
+    notes.ModeNotKept = said.join(QStringLiteral("、"));
 }
 
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
@@ -217,13 +226,18 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
             return ViaTemp::Kept;
         };
-        // Another client may have stored this name while ours went up.
-        if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName(), temp)) return keepTheirs();
+        // Another client may have stored this name while ours went up, or
+        // changed what the rules judged there.
+        untold_.Waited();
+        const FtpPutInPlace::StillJudged still = [this](const QString& to) {
+            return untold_.StillAsJudged(*Connection, Remote, to, *Log);
+        };
+        if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName(), temp, still)) return keepTheirs();
         // A file replaced by a rename would take the mode the server gives
         // a new file: ours takes the old one's first.
         if (replacing) KeepMode(temp, destination, notes);
         const DecideAgain decideAndLook = [&](QString& to) {
-            if (!decideAgain(to) || !Placer.LookAgain(to, replacing, decideAgain, BusyName(), temp)) return false;
+            if (!decideAgain(to) || !Placer.LookAgain(to, replacing, decideAgain, BusyName(), temp, still)) return false;
             if (replacing) KeepMode(temp, to, notes);
             return true;
         };
@@ -335,18 +349,23 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         // names, as a plain STOR does.
         if (!hiddenRefused) newNamesDirect_ = true;
     }
-    // Right before a store straight onto a name found free, the name alone
-    // is looked at again, as before a rename: another client may have
-    // stored there since the folder's listing.
-    if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName())) {
-        if (!notes.Text().isEmpty()) Log->Append(notes.Text());
-        reply.clear();
-        return false;
-    }
-    if (replacing) {
+    // Right before a store straight onto a name, it is looked at again, as
+    // before a rename: found free, another client may have stored there
+    // since the folder's listing; chosen to be replaced, what the rules
+    // judged there may have changed, also while the question below waited.
+    const FtpPutInPlace::StillJudged still = [this](const QString& to) {
+        return untold_.StillAsJudged(*Connection, Remote, to, *Log);
+    };
+    for (QString askedOf;;) {
+        if (!Placer.LookAgain(destination, replacing, decideAgain, BusyName(), QString(), still)) {
+            if (!notes.Text().isEmpty()) Log->Append(notes.Text());
+            reply.clear();
+            return false;
+        }
+        if (!replacing || inPlaceForAll_ || askedOf == destination) break;
         // Straight onto the old file, which a broken transfer leaves cut:
         // only with the user's word.
-        const int answer = inPlaceForAll_ ? mr::YesToAll : Thread->AskStoreInPlace(destination);
+        const int answer = Thread->AskStoreInPlace(destination);
         if (answer == mr::Cancel) throw FtpStopped(msg::AbortAll + notes.Text());
         if (answer == mr::No) {
             // The file is not stored: the item failed, as the question says.
@@ -354,6 +373,8 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
             return false;
         }
         if (answer == mr::YesToAll) inPlaceForAll_ = true;
+        askedOf = destination;
+        untold_.Waited();
     }
     const std::int64_t begun = Thread->TransfersBegun;
     try {
@@ -441,11 +462,12 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
             HoldName(path);
             // A new name goes up under a hidden one first, which FileNow weighs the name's answers against.
             const FtpStoreRoute route = newNamesDirect_ ? FtpStoreRoute::Direct : FtpStoreRoute::ViaOwnFile;
-            return replacing = untold_.Looked(Remote.FindForFile(path, out, &Held, route));
+            const FtpPresence found = Remote.FindForFile(path, out, &Held, route);
+            return replacing = untold_.Looked(found, out);
         };
-        // Kept, unasked, where nothing told whether a file stands there:
-        // the item says so, and does not read as done; where the server
-        // refused the name itself, in its words.
+        // Kept where nothing told whether a file stands there: the item
+        // says so, and does not read as done; where the server refused the
+        // name itself, in its words.
         const auto kept = [&] {
             const QString refused = Remote.NameRefusal(destination);
             untold_.Kept(*Thread, !refused.isEmpty() ? refused

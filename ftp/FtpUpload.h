@@ -15,28 +15,31 @@
 //   keeps that file.
 // - A file that replaces another by the rename would take the mode the
 //   server gives a new file (vsftpd as shipped: 0600): the hidden file takes
-//   the old one's first (SITE CHMOD), as the folder's listing showed it
-//   (else MLST's UNIX.mode: FtpRemoteLookup::ModeOf), less setuid and
-//   setgid, which new contents never take: the line names those the old
-//   file had (platform::ModeForNewContents). Where the mode is not
-//   known (a name a probe alone found, a dot-name a plain LIST leaves out,
-//   on a server without MLST) or the server does not take the CHMOD, the
-//   file is still replaced, as the user chose, and its item line says its
-//   mode was not kept; a server whose listing shows no modes at all (DOS
-//   style) has none to keep. A store straight onto the old file keeps it
-//   anyway.
+//   the old one's first (SITE CHMOD), as that file has it right before the
+//   rename (MLST's UNIX.mode, else the line STAT gives of it:
+//   FtpRemoteLookup::ModeNow; another client may have changed it since the
+//   folder's listing; in a large folder of a server without MLST, where
+//   that look costs a listing, the listing's, and the line says so), less
+//   setuid and setgid, which new contents never take: the line names those
+//   the old file had (platform::ModeForNewContents). Where the mode is not known (a name the
+//   server withholds, a server that shows it neither way) or the server
+//   does not take the CHMOD, the file is still replaced, as the user chose,
+//   and its item line says its mode was not kept; a server whose listing
+//   shows no modes at all (DOS style) has none to keep. A store straight
+//   onto the old file keeps it anyway.
 // - Where the server will not take the file that way (the rename or the
 //   hidden name is refused), a new name is stored straight onto its name,
 //   and so is every later new name of the walk: one that breaks off is
-//   deleted again. Where the hidden name was refused, the walk goes that way
-//   only once the plain name went through: a plain store refused too is the
-//   folder's refusal, not the name's. Right before each straight store of a
-//   name found free, the name alone is looked at again, as before a rename
-//   (FtpPutInPlace::LookAgain): one another client stored meanwhile goes
-//   through the conflict rules. A replacement tries the hidden name first,
-//   whatever happened to other files; it is stored straight onto the old
-//   file only once the user agreed (AskFtpStoreInPlace), and then keeps
-//   what arrived. (After yes to all, a server that keeps the hidden copies
+//   deleted again. Where the hidden name was refused, the walk goes
+//   that way only once the plain name went through: a plain store refused
+//   too is the folder's refusal, not the name's. Right before each straight
+//   store the name is looked at again, as before a rename
+//   (FtpPutInPlace::LookAgain): one another client stored meanwhile, or
+//   changed after the rules judged it, goes through the conflict rules. A
+//   replacement tries the hidden name first, whatever happened to other
+//   files; it is stored straight onto the old file only once the user
+//   agreed (AskFtpStoreInPlace), after which what the rules judged is
+//   looked at again, and then keeps what arrived. (After yes to all, a server that keeps the hidden copies
 //   it refuses to rename is not given another one.)
 // - A rename the server answers with a refusal is looked at again: where
 //   the files are afterwards decides whether it happened. Every hidden or
@@ -60,7 +63,12 @@
 //   gives the file its name, by the name alone where its answer vouches
 //   (FtpRemoteLookup::FileNow): one another client stored meanwhile goes
 //   through the conflict rules then (FTP has no rename that refuses an
-//   existing name, so this narrows the window to a round trip). From the
+//   existing name, so this narrows the window to a round trip). So is a
+//   file the rules chose to replace where their choice rests on it
+//   (「新しければ上書き」, or the user's answer to the question that showed
+//   it): another client's file stored there during the transfer or the
+//   question goes back to the rules ("コピー先が変更されました...",
+//   FtpUntoldName::StillAsJudged), which ask again where they asked. From the
 //   first look at a name to the rename that gives the file that name, the
 //   name is held (FtpNameLock.h): another job of this program that stores
 //   the same name (an upload, a move within the server, a rename) waits,
@@ -256,7 +264,7 @@ private:
     // says so, and nothing more is tried in the folder.
     bool FolderWentAway(const QString& destination, QString& reply);
     // Gives the hidden file temp the mode the file at destination, which it
-    // is to replace, showed (FtpRemoteLookup::ModeOf), by SITE CHMOD; where
+    // is to replace, shows now (FtpRemoteLookup::ModeNow), by SITE CHMOD; where
     // that cannot be done, notes say why (where nothing told whether a
     // file stands there, that too). Transport failures and the stop pass
     // on.

@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a LIST and as an MLSD reply.
+// libFuzzer target: any bytes as a LIST and as an MLSD reply, and as the
+// lines of a STAT reply about one path.
 #include "ftp/FtpListing.h"
 
 #include <algorithm>
@@ -41,5 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  [](const QString& piece) { return piece; });
     for (const FtpListItem& item : listed)
         if (!ftplisting::IsAcceptableName(item.FileName)) std::abort();
+    // A STAT reply of a path named by its first line: what it gives carries
+    // that path's last part, an acceptable name.
+    QList<QByteArray> lines = bytes.split('\n');
+    const QByteArray path = lines.value(0);
+    FtpListItem stat;
+    if (ftplisting::ParseStatEntry(lines, path, QDate(2024, 1, 1), stat)
+        && (!ftplisting::IsAcceptableName(stat.FileName) || stat.FileName.toLatin1() != path.mid(path.lastIndexOf('/') + 1)))
+        std::abort();
     return 0;
 }

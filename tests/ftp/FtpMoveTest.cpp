@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -35,10 +36,12 @@ public:
     std::deque<int> ReadOnly;
     int ConflictsAsked = 0;
     int ReadOnlyAsked = 0;
+    std::function<void()> WhileAsked; // another client acting while the question waits
 
     int AskCopyConflict(CopyConflictQuestion& q) override
     {
         ++ConflictsAsked;
+        if (WhileAsked) std::exchange(WhileAsked, nullptr)();
         if (Conflicts.empty()) return mr::Cancel;
         const Conflict c = Conflicts.front();
         Conflicts.pop_front();
@@ -315,6 +318,48 @@ TEST_F(Moves, ConflictsDecideWhatMoves)
             QDir(SourceRoot(c.W)).removeRecursively();
             QDir(DestRoot(c.W)).removeRecursively();
         }
+    }
+}
+
+// The move within the server asks about /dst/f.txt, and while the
+// question waits another client stores its own newer f.txt there: once
+// answered, the name is looked at again, and the changed file goes back to
+// the question, as the local copy does. Kept by "overwrite when newer" the
+// second time, the source stays; chosen to be overwritten again, it moves.
+TEST_F(Moves, WithinServerJudgesAgainWhatChangedWhileTheQuestionWaited)
+{
+    constexpr FILETIME64 kOld = platform::kUnixEpochFileTime + 10000000ULL * 1600000000;
+    constexpr FILETIME64 kHour = 10000000ULL * 3600;
+    struct Case {
+        const char* Name;
+        int Mode; // answered each time
+        QByteArray Holds;
+    };
+    const Case cases[] = {
+        {"overwrite when newer", ConfrictOverwriteNewer, "theirs"},
+        {"overwrite", ConfrictOverwrite, "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.MakeFile(QStringLiteral("src/f.txt"), "mine");
+        platform::SetLastWriteTime(server.Local(QStringLiteral("src/f.txt")), kOld + kHour);
+        server.MakeFile(QStringLiteral("dst/f.txt"), "old");
+        platform::SetLastWriteTime(server.Local(QStringLiteral("dst/f.txt")), kOld);
+        answers.ConflictsAsked = 0;
+        answers.Conflicts = {{mr::Yes, c.Mode}, {mr::Yes, c.Mode}};
+        answers.WhileAsked = [&] {
+            server.MakeFile(QStringLiteral("dst/f.txt"), "theirs");
+            platform::SetLastWriteTime(server.Local(QStringLiteral("dst/f.txt")), kOld + 2 * kHour);
+        };
+        const qsizetype logged = log.Lines().size();
+        EXPECT_TRUE(Move(Way::Within, {QStringLiteral("f.txt")}, nullptr, nullptr, mr::Yes)) << LogText().toStdString();
+        const QString text = log.Lines().mid(logged).join(u'\n');
+        EXPECT_EQ(answers.ConflictsAsked, 2) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("コピー先が変更されました..."))) << text.toStdString();
+        EXPECT_EQ(server.Read(QStringLiteral("dst/f.txt")), c.Holds) << text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(server.Local(QStringLiteral("src/f.txt"))), c.Holds == "theirs");
+        QDir(server.Local(QStringLiteral("src"))).removeRecursively();
+        QDir(server.Local(QStringLiteral("dst"))).removeRecursively();
     }
 }
 

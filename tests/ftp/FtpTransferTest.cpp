@@ -447,6 +447,167 @@ TEST_F(Conflicts, UploadOntoAnExistingFile)
     }
 }
 
+// Another client acts on the name while the upload's file is on its way,
+// or while the conflict question waits for its answer: it stores its own
+// newer file there, tightens the old one's mode, or deletes it. Right
+// before the rename the rules judge what stands there then, as the local
+// copy does ("コピー先が変更されました..."), asking again where they asked
+// before; a replaced file hands on the mode it has then; the server's word
+// that a listed name is gone holds over the job's listing. The look costs
+// one question of the name where the mode alone is to be known, two where
+// the time decides too; a change costs the rules' own look again.
+TEST_F(Conflicts, WhatStandsAtTheNameIsJudgedRightBeforeTheRename)
+{
+    enum class Act { Store, Tighten, Delete };
+    enum class When { InTransfer, InQuestion };
+    struct Case {
+        const char* Name;
+        Act What;
+        When At;
+        int Mode;
+        int Answer; // mr::YesToAll: without asking
+        std::vector<Answers::Conflict> Script;
+        QByteArray Holds; // up/f.bin afterwards
+        int ModeAfter;    // -1: not looked at
+        QString Says;     // on f.bin's line
+        int Probes;       // questions of up/f.bin between its STOR and its rename
+        QStringList ServerArgs = {};
+        bool Move = false;
+        bool Crowded = false; // up holds 1,001 other files
+    };
+    const QString changed = QStringLiteral("コピー先が変更されました... ");
+    const QString newerKept = QStringLiteral("新しければ上書き...  ") + changed
+                              + QStringLiteral("新しければ上書き... 中止:日付が古いまたは同じ");
+    const QStringList modeFacts{QStringLiteral("--unix-mode-facts")};
+    const QStringList noMlst{QStringLiteral("--no-mlst")};
+    const Case cases[] = {
+        {"newer stored in the transfer, overwrite when newer", Act::Store, When::InTransfer, ConfrictOverwriteNewer,
+         mr::YesToAll, {}, "theirs", -1, newerKept, 3},
+        {"newer stored in the transfer, upload-move", Act::Store, When::InTransfer, ConfrictOverwriteNewer,
+         mr::YesToAll, {}, "theirs", -1, newerKept, 3, {}, true},
+        // The name's own questions refused (a rule of the host's on it): the
+        // rules judged the listing's time, and a listing anew tells.
+        {"newer stored in the transfer, SIZE and MDTM refused for the name", Act::Store, When::InTransfer,
+         ConfrictOverwriteNewer, mr::YesToAll, {}, "theirs", -1, newerKept, 4,
+         {QStringLiteral("--deny-probe"), QStringLiteral("SIZE"), QStringLiteral("--deny-probe"), QStringLiteral("MDTM"),
+          QStringLiteral("--deny-names"), QStringLiteral("f.bin")}},
+        {"newer stored in the question, overwrite when newer asked", Act::Store, When::InQuestion, ConfrictNothing,
+         mr::Yes, {{mr::Yes, ConfrictOverwriteNewer, {}}, {mr::Yes, ConfrictOverwriteNewer, {}}}, "theirs", -1,
+         newerKept, 3},
+        {"stored in the question, overwrite asked again", Act::Store, When::InQuestion, ConfrictNothing, mr::Yes,
+         {{mr::Yes, ConfrictOverwrite, {}}, {mr::Yes, ConfrictOverwrite, {}}}, "mine", 0640,
+         QStringLiteral("上書き...  ") + changed + QStringLiteral("上書き... "), 5, modeFacts},
+        {"stored in the transfer, overwrite for all: its mode goes on", Act::Store, When::InTransfer,
+         ConfrictOverwrite, mr::YesToAll, {}, "mine", 0640, QStringLiteral("上書き...  成功"), 1, modeFacts},
+        {"mode tightened in the transfer, MLST tells", Act::Tighten, When::InTransfer, ConfrictOverwrite,
+         mr::YesToAll, {}, "mine", 0600, QStringLiteral("上書き...  成功"), 1, modeFacts},
+        {"mode tightened in the transfer, STAT tells", Act::Tighten, When::InTransfer, ConfrictOverwrite,
+         mr::YesToAll, {}, "mine", 0600, QStringLiteral("上書き...  成功"), 1, noMlst},
+        {"mode tightened in the question", Act::Tighten, When::InQuestion, ConfrictNothing, mr::Yes,
+         {{mr::Yes, ConfrictOverwrite, {}}}, "mine", 0600, QStringLiteral("上書き...  成功"), 2, modeFacts},
+        // Where STAT of one name may cost a listing (vsftpd reads the whole
+        // folder for it), a large folder's listing gives the mode, said so.
+        {"mode tightened in the transfer, a large folder, no MLST", Act::Tighten, When::InTransfer, ConfrictOverwrite,
+         mr::YesToAll, {}, "mine", 0644, QStringLiteral("一覧で見たパーミッション(0644)を引き継ぎました"), 0, noMlst,
+         false, true},
+        {"mode tightened, nothing tells it now", Act::Tighten, When::InTransfer, ConfrictOverwrite, mr::YesToAll, {},
+         "mine", -1, QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません"), 1,
+         noMlst + QStringList{QStringLiteral("--deny-probe"), QStringLiteral("STAT")}},
+        {"deleted in the transfer of the file before, do nothing", Act::Delete, When::InTransfer, ConfrictNothing,
+         mr::YesToAll, {}, "mine", -1, QStringLiteral("f.bin .... 成功"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString commandLog = local + QStringLiteral("/commands.log");
+        QFile::remove(commandLog);
+        FtpServer server(c.ServerArgs + QStringList{QStringLiteral("--command-log"), commandLog});
+        ASSERT_GT(server.Port(), 0);
+        TFtpEx connection;
+        server.Configure(connection);
+        // Recent times: a listing shows them to the minute (older ones by day).
+        const FILETIME64 now = platform::FileTimeFromDateTime(QDateTime::currentDateTimeUtc());
+        const QString theirs = server.Local(QStringLiteral("up/f.bin"));
+        for (int i = 0; c.Crowded && i <= 1000; ++i) server.MakeFile(QStringLiteral("up/other%1").arg(i), "other");
+        server.MakeFile(QStringLiteral("up/f.bin"), "old");
+        platform::SetLastWriteTime(theirs, now - 180 * kMinute);
+        ASSERT_EQ(::chmod(theirs.toLocal8Bit().constData(), 0644), 0);
+        const QString mine = local + QStringLiteral("/f.bin");
+        WriteFile(mine, QByteArray(96 * 1024, 'm'));
+        platform::SetLastWriteTime(mine, now - 60 * kMinute);
+        // The file before, whose transfer another client's deletion meets.
+        const bool before = c.What == Act::Delete;
+        if (before) WriteFile(local + QStringLiteral("/a.bin"), QByteArray(96 * 1024, 'a'));
+        const auto act = [&] {
+            switch (c.What) {
+            case Act::Store:
+                server.MakeFile(QStringLiteral("up/f.bin"), "theirs");
+                platform::SetLastWriteTime(theirs, now - 5 * kMinute);
+                ::chmod(theirs.toLocal8Bit().constData(), 0640);
+                break;
+            case Act::Tighten:
+                ::chmod(theirs.toLocal8Bit().constData(), 0600);
+                break;
+            case Act::Delete:
+                QFile::remove(theirs);
+                break;
+            }
+        };
+        int asked = 0;
+        answers.Asked.clear();
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        answers.WhileAsked = [&] {
+            if (c.At == When::InQuestion && asked++ == 0) act();
+        };
+        const QStringList sources = before ? QStringList{local + QStringLiteral("/a.bin"), mine} : QStringList{mine};
+        const QStringList dests = before ? QStringList{QStringLiteral("/up/a.bin"), QStringLiteral("/up/f.bin")}
+                                         : QStringList{QStringLiteral("/up/f.bin")};
+        std::unique_ptr<TFileOperationThread> w;
+        std::function<void()>* meanwhile = nullptr;
+        if (c.Move) {
+            MoveOptions o;
+            o.ConfrictMode = c.Mode;
+            auto m = std::make_unique<MeanwhileInTransfer<TFtpUploadMove>>(&connection, sources, dests, nullptr, &o,
+                                                                          c.Answer, CurrentOperationContext());
+            meanwhile = &m->Meanwhile;
+            w = std::move(m);
+        } else {
+            CopyOptions o;
+            o.ConfrictMode = c.Mode;
+            auto u = std::make_unique<MeanwhileInTransfer<TFtpUpload>>(&connection, sources, dests, nullptr, &o,
+                                                                      c.Answer, CurrentOperationContext());
+            meanwhile = &u->Meanwhile;
+            w = std::move(u);
+        }
+        if (c.At == When::InTransfer) *meanwhile = act;
+        const qsizetype logged = log.Lines().size();
+        RunWorker(*w);
+        const QString text = log.Lines().mid(logged).join(u'\n');
+        EXPECT_EQ(server.Read(QStringLiteral("up/f.bin")), c.Holds == "mine" ? QByteArray(96 * 1024, 'm') : c.Holds)
+            << text.toStdString();
+        EXPECT_EQ(answers.Asked.size(), qsizetype(c.Script.size())) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
+        if (c.ModeAfter >= 0) {
+            struct stat st {};
+            ASSERT_EQ(::stat(theirs.toLocal8Bit().constData(), &st), 0);
+            EXPECT_EQ(int(st.st_mode & 07777), c.ModeAfter) << text.toStdString();
+        }
+        // What stays on the server stays here too.
+        EXPECT_EQ(QFileInfo::exists(mine), !c.Move || c.Holds != "mine");
+        for (const QString& name : NamesIn(server, QStringLiteral("up")))
+            EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << text.toStdString();
+        // The questions of the name from its store up to its rename.
+        const QStringList taken = CommandsTaken(commandLog);
+        // (indexOf takes whole lines.)
+        const QRegularExpression stored(QStringLiteral("STOR /up/\\.vesk2-up-.*"));
+        const qsizetype from = before ? taken.lastIndexOf(stored) : taken.indexOf(stored);
+        qsizetype to = taken.indexOf(QRegularExpression(QStringLiteral("RNFR .*")), from);
+        if (to < 0) to = taken.size();
+        const QStringList probes = taken.mid(from, to - from)
+                                       .filter(QRegularExpression(QStringLiteral("^(SIZE|MDTM|MLST|STAT) /up/f\\.bin$")));
+        EXPECT_EQ(probes.size(), c.Probes) << taken.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(Conflicts, CancelInTheQuestionStopsTheOperation)
 {
     server.MakeFile(QStringLiteral("f.txt"), "new");
@@ -458,8 +619,9 @@ TEST_F(Conflicts, CancelInTheQuestionStopsTheOperation)
 }
 
 // A server without MDTM: the remote time is unknown, so "overwrite when
-// newer" asks instead of guessing; a server without SIZE still has its
-// existing files found.
+// newer" keeps the server's file rather than guess, an answer given for all
+// or "apply without asking" included, and asks nothing more; a server
+// without SIZE still has its existing files found.
 TEST(FtpTransferRefusals, UnknownTimeAsksAndRefusedSizeStillFindsTheFile)
 {
     EnsureTestApp();

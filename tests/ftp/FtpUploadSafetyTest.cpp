@@ -687,6 +687,75 @@ TEST_F(UploadSafety, ANewDotFileGoesIntoAFolderOfFoldersUnasked)
     }
 }
 
+// Five files whose names the host withholds (ProFTPD's <Limit READ DIRS>
+// DenyAll on *.php: nothing tells whether one stands there, nor its time),
+// beside one new name. An answer given for all in the question holds for
+// every later one, and "apply without asking" asks nothing: under
+// "overwrite when newer" and "do nothing" each such file is kept, and
+// every line says the same, why. Nothing a store could show would tell
+// of such a name: once the first one (which the listing hid) was found
+// withheld, the folder's names are asked about before their transfer, and
+// no question of a name is asked twice.
+TEST_F(UploadSafety, AnAnswerForAllHoldsForEveryNameNothingTellsOf)
+{
+    struct Case {
+        const char* Name;
+        int Mode;
+        int Answer; // mr::YesToAll: without asking
+        std::vector<std::pair<int, int>> Script;
+        int Asked;
+        QString Says;
+    };
+    const QString notStored = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため保存しません");
+    const QString newerKept = QStringLiteral("新しければ上書き... 中止:日付が不明 ") + notStored;
+    const QString kept = QStringLiteral("中止:なにもしない ") + notStored;
+    const Case cases[] = {
+        {"overwrite when newer, without asking", ConfrictOverwriteNewer, mr::YesToAll, {}, 0, newerKept},
+        {"overwrite when newer, answered for all", ConfrictNothing, mr::Yes,
+         {{mr::YesToAll, ConfrictOverwriteNewer}}, 1, newerKept},
+        {"do nothing, answered for all", ConfrictOverwrite, mr::Yes, {{mr::YesToAll, ConfrictNothing}}, 1, kept},
+    };
+    constexpr int kFiles = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+        FtpServer server({QStringLiteral("--withhold"), QStringLiteral("up/*.php"), QStringLiteral("--command-log"),
+                          commandLog});
+        ASSERT_GT(server.Port(), 0);
+        QStringList sources, dests;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1.php").arg(i);
+            server.MakeFile(QStringLiteral("up/") + name, "theirs");
+            WriteFile(dir.path() + u'/' + name, "mine");
+            sources << dir.path() + u'/' + name;
+            dests << QStringLiteral("/up/") + name;
+        }
+        WriteFile(dir.path() + QStringLiteral("/new.txt"), "new");
+        sources << dir.path() + QStringLiteral("/new.txt");
+        dests << QStringLiteral("/up/new.txt");
+        TFtpEx pane;
+        server.Configure(pane);
+        Answers answers;
+        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+        const Outcome run = Upload(pane, sources, dests, c.Mode, c.Answer);
+        EXPECT_FALSE(run.Succeeded) << run.Log.toStdString();
+        EXPECT_EQ(answers.Info.size() / 4, c.Asked) << run.Log.toStdString();
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1.php").arg(i);
+            EXPECT_EQ(server.Read(QStringLiteral("up/") + name), QByteArray("theirs")) << name.toStdString();
+            // The item's line as it ends.
+            const QStringList line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: ") + name + u' ');
+            EXPECT_TRUE(!line.isEmpty() && line.last().endsWith(c.Says)) << run.Log.toStdString();
+        }
+        EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << run.Log.toStdString();
+        const QStringList taken = CommandsTaken(commandLog);
+        EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR "))).size(), 2) << taken.join(u'\n').toStdString();
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(taken.filter(QStringLiteral("SIZE /up/f%1.php").arg(i)).size(), 1) << taken.join(u'\n').toStdString();
+    }
+}
+
 // A server that refuses a name (a host that allows no dot-name refuses
 // .env, hidden name and plain alike; its listing shows a dot-name, so it
 // vouches that .env is not there) fails that file alone, in its words:
@@ -838,9 +907,9 @@ TEST_F(UploadSafety, AReplacedFileKeepsItsMode)
 
 // Another client stores late.txt (mode 0640) right after the upload's
 // listing showed its folder empty. Replaced under "overwrite", the file
-// takes the mode MLST shows; where nothing shows it (a plain LIST, no
-// MLST) its line says the mode was not kept: an empty listing is no sign
-// of a server that keeps no modes.
+// takes the mode MLST or STAT shows; where nothing shows it (a plain LIST,
+// no MLST, STAT refused) its line says the mode was not kept: an empty
+// listing is no sign of a server that keeps no modes.
 TEST_F(UploadSafety, AFileStoredAfterAnEmptyListingKeepsItsModeOrSaysSo)
 {
     const QString unknown = QStringLiteral("置き換えたファイルのパーミッションが分からないため引き継いでいません");
@@ -852,8 +921,11 @@ TEST_F(UploadSafety, AFileStoredAfterAnEmptyListingKeepsItsModeOrSaysSo)
     };
     const QStringList vsftpd{QStringLiteral("--vsftpd-list")};
     const Case cases[] = {
-        {"a plain LIST, no MLST", vsftpd + QStringList{QStringLiteral("--no-mlst")}, 0600, true},
+        {"a plain LIST, no MLST nor STAT", vsftpd + QStringList{QStringLiteral("--no-mlst"), QStringLiteral("--deny-probe"),
+                                                                QStringLiteral("STAT")},
+         0600, true},
         {"MLST tells", vsftpd + QStringList{QStringLiteral("--unix-mode-facts")}, 0640, false},
+        {"a plain LIST, no MLST: STAT tells", vsftpd + QStringList{QStringLiteral("--no-mlst")}, 0640, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -344,10 +344,12 @@ bool TDirFtpUpload::Store(const QString& source, QString& destination, std::int6
         // storing begins.
         Thread->CheckStop<FtpStopped>(msg::AbortAll + notes.Text());
         hiddenRefused = !notes.TempRefused.isEmpty();
-        // A rename refused: this server does not take the file that way
-        // here, and the walk's later new names go straight onto their
-        // names, as a plain STOR does.
-        if (!hiddenRefused) newNamesDirect_ = true;
+        // A rename onto a name found free refused: this server does not take
+        // the file that way here, and the walk's later new names go straight
+        // onto their names, as a plain STOR does. One refused over a file
+        // that stands there (another user's, in a folder with the sticky
+        // bit) speaks of that file alone.
+        if (!hiddenRefused && !replacing) newNamesDirect_ = true;
     }
     // Right before a store straight onto a name, it is looked at again, as
     // before a rename: found free, another client may have stored there

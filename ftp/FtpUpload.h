@@ -27,10 +27,12 @@
 //   and its item line says its mode was not kept; a server whose listing
 //   shows no modes at all (DOS style) has none to keep. A store straight
 //   onto the old file keeps it anyway.
-// - Where the server will not take the file that way (the rename or the
-//   hidden name is refused), a new name is stored straight onto its name,
-//   and so is every later new name of the walk: one that breaks off is
-//   deleted again. Where the hidden name was refused, the walk goes
+// - Where the server will not take the file that way (the hidden name, or
+//   the rename onto a name found free, is refused), a new name is stored
+//   straight onto its name, and so is every later new name of the walk:
+//   one that breaks off is deleted again. A rename refused over a file that
+//   stands there (another user's, in a folder with the sticky bit) speaks
+//   of that file alone. Where the hidden name was refused, the walk goes
 //   that way only once the plain name went through: a plain store refused
 //   too is the folder's refusal, not the name's. Right before each straight
 //   store the name is looked at again, as before a rename
@@ -270,8 +272,8 @@ private:
     // on.
     void KeepMode(const QString& temp, const QString& destination, Notes& notes);
 
-    // The server refused a hidden name or a rename onto a new name: the
-    // walk's later new names are stored straight.
+    // The server refused a hidden name or a rename onto a name found free:
+    // the walk's later new names are stored straight.
     bool newNamesDirect_ = false;
     // Folders nothing more is tried in, nor below them, each with the
     // reason every later item there fails with, without a command sent:

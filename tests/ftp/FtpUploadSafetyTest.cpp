@@ -687,6 +687,46 @@ TEST_F(UploadSafety, ANewDotFileGoesIntoAFolderOfFoldersUnasked)
     }
 }
 
+// A folder with the sticky bit, shared by the server's users (as /tmp):
+// another user's f.txt there may be neither renamed over nor aside, nor
+// stored onto. Under "overwrite" its rename is refused and so is the store
+// straight onto it, which fails that file alone in the server's words; the
+// files after it still go up under hidden names, as before: a refused
+// rename over a file that stands there speaks of that file, not of the
+// hidden-name route.
+TEST_F(UploadSafety, ARenameRefusedOverAnotherUsersFileSpeaksOfThatFileAlone)
+{
+    QTemporaryDir dir;
+    const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+    FtpServer server({QStringLiteral("--others-file"), QStringLiteral("shared/f.txt"), QStringLiteral("--command-log"),
+                      commandLog});
+    ASSERT_GT(server.Port(), 0);
+    server.MakeFile(QStringLiteral("shared/f.txt"), "theirs");
+    QStringList sources, dests;
+    for (const char* name : {"f.txt", "g.txt", "h.txt"}) {
+        WriteFile(dir.path() + QStringLiteral("/src/") + QLatin1String(name), "mine");
+        sources << dir.path() + QStringLiteral("/src/") + QLatin1String(name);
+        dests << QStringLiteral("/shared/") + QLatin1String(name);
+    }
+    TFtpEx pane;
+    server.Configure(pane);
+    Answers answers;
+    answers.StoreInPlace = mr::Yes;
+    const Outcome run = Upload(pane, sources, dests, ConfrictOverwrite, mr::YesToAll);
+    EXPECT_FALSE(run.Succeeded) << run.Log.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("shared/f.txt")), QByteArray("theirs"));
+    EXPECT_EQ(server.Read(QStringLiteral("shared/g.txt")), QByteArray("mine")) << run.Log.toStdString();
+    EXPECT_EQ(server.Read(QStringLiteral("shared/h.txt")), QByteArray("mine")) << run.Log.toStdString();
+    const QString line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: f.txt")).join(u'\n');
+    EXPECT_TRUE(line.contains(QStringLiteral("失敗: 550 /shared/f.txt: Permission denied"))) << run.Log.toStdString();
+    const QStringList stores = CommandsTaken(commandLog).filter(QRegularExpression(QStringLiteral("^STOR ")));
+    EXPECT_EQ(stores.filter(QRegularExpression(QStringLiteral("^STOR /shared/[gh]\\.txt$"))), QStringList())
+        << stores.join(u'\n').toStdString();
+    EXPECT_EQ(stores.filter(QStringLiteral("STOR /shared/.vesk2-up-")).size(), 3) << stores.join(u'\n').toStdString();
+    for (const QString& name : NamesIn(server, QStringLiteral("shared")))
+        EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << run.Log.toStdString();
+}
+
 // Five files whose names the host withholds (ProFTPD's <Limit READ DIRS>
 // DenyAll on *.php: nothing tells whether one stands there, nor its time),
 // beside one new name. An answer given for all in the question holds for

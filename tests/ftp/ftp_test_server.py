@@ -968,6 +968,42 @@ def deny_probes(handler, verbs, words=None):
     handler.pre_process_command = denied
 
 
+def others_files(handler, root, patterns):
+    """Files below root matching one of patterns (fnmatch on the path below
+    root: "shared/f.txt") belong to another user and stand in a sticky
+    shared folder (mode 1777), as in /tmp: they may be read, but a rename
+    onto them or of them, their removal and a change of their mode are
+    answered "550 <path>: Operation not permitted", and a store onto them
+    "550 <path>: Permission denied", in ProFTPD's words. Everything else in
+    the folder goes on as usual."""
+    import fnmatch
+    top = os.path.realpath(root)
+    before = handler.pre_process_command
+
+    def theirs(self, arg):
+        try:
+            path = self.fs.ftp2fs(arg)
+        except Exception:
+            return False
+        rel = os.path.relpath(os.path.realpath(path), top)
+        return os.path.isfile(path) and any(fnmatch.fnmatchcase(rel, p) for p in patterns)
+
+    def guarded(self, line, cmd, arg):
+        if self.authenticated and arg:
+            # SITE CHMOD <mode> <path>: the path after the mode.
+            words = arg.split(" ", 2)
+            target = (words[2] if len(words) == 3 and words[0].upper() == "CHMOD" else "") if cmd == "SITE" else arg
+            if cmd in ("RNFR", "RNTO", "DELE", "SITE") and target and theirs(self, target):
+                self.respond("550 %s: Operation not permitted" % target)
+                return
+            if cmd in ("STOR", "APPE") and theirs(self, arg):
+                self.respond("550 %s: Permission denied" % arg)
+                return
+        return before(self, line, cmd, arg)
+
+    handler.pre_process_command = guarded
+
+
 def generic_550(handler, verbs):
     """Every 550 answer to one of verbs (SIZE, MDTM, MLST) says only "550
     Requested action not taken.", of a name that is not there and of one
@@ -1338,6 +1374,9 @@ def main():
                         " user may not read), and, given, every SIZE, MDTM and MLST of a name not there")
     p.add_argument("--upload-only", action="append", default=[],
                    help="a folder below the root whose listing and downloads are refused, in --speak's words")
+    p.add_argument("--others-file", action="append", default=[],
+                   help="a file below the root (fnmatch: \"shared/*.txt\") another user owns in a sticky shared folder:"
+                        " a rename onto it or of it, its removal, SITE CHMOD and a store onto it are refused (550)")
     p.add_argument("--generic-550", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) whose every 550 says only \"Requested action not taken.\"")
     p.add_argument("--write-after-list", action="append", default=[],
@@ -1704,6 +1743,8 @@ def main():
         withhold(Handler, a.root, a.withhold, a.deny_read, a.speak)
     if a.upload_only:
         upload_only(Handler, a.root, a.upload_only, a.speak)
+    if a.others_file:
+        others_files(Handler, a.root, a.others_file)
     if a.generic_550:  # after the hooks that answer a question, so it words their 550 too
         generic_550(Handler, {verb.upper() for verb in a.generic_550})
     if a.grow_after_rename:

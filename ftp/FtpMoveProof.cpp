@@ -60,9 +60,13 @@ QString CheckMoveProof(const FtpMoveProof& proof)
         size = QStringLiteral("サイズ(改行の変換分を含む)");
     }
     if (proof.TimeTaken.isEmpty()) return QStringLiteral("(照合: ") + size + QStringLiteral("のみ、更新日時はサーバーが答えません)");
+    // A time given before and none now (the server refuses MDTM for that
+    // name) is not known, which is no change.
+    if (proof.TimeNow.isEmpty())
+        Decline(QStringLiteral("サーバーのファイルの更新日時が確かめられないため削除しません(%1: MDTM %2 / 答えなし)")
+                    .arg(proof.RemotePath, proof.TimeTaken));
     if (proof.TimeNow != proof.TimeTaken)
         Decline(QStringLiteral("サーバーのファイルの更新日時が変わったため削除しません(%1: %2 / %3)")
-                    .arg(proof.RemotePath, proof.TimeTaken,
-                         proof.TimeNow.isEmpty() ? QStringLiteral("不明") : proof.TimeNow));
+                    .arg(proof.RemotePath, proof.TimeTaken, proof.TimeNow));
     return QStringLiteral("(照合: ") + size + QStringLiteral("と更新日時)");
 }

@@ -18,8 +18,10 @@
 //    A size nobody knows proves nothing.
 // 2. Time: where the server answered MDTM for the file when the copy began
 //    (a download) or was complete (an upload), it answers the same time
-//    again now. A server that gives no time leaves the size alone as proof,
-//    and the log says so.
+//    again now; one that answers none now (it refuses MDTM for that name)
+//    proves nothing, and the decline says the time was not known. A server
+//    that gives no time at all leaves the size alone as proof, and the log
+//    says so.
 // A proof that fails is the program's own decline (DeclinedError): the
 // source stays and its item fails alone.
 #include "ftp/FtpEx.h"

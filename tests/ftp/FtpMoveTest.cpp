@@ -449,7 +449,9 @@ TEST(FtpMoveSizes, SizesThatDoNotMatchKeepTheSource)
 // is not named); one where another client saves an equal-size new version between
 // the transfer and the delete (MDTM tells it); whole transfers, also ASCII
 // ones whose line ends change on the way; a server without MDTM (the size
-// alone, and the log says so). The delete's line says what was compared.
+// alone, and the log says so), and one that refuses it for the name alone
+// (nothing known of the time, nothing changed). The delete's line says what
+// was compared.
 TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
 {
     EnsureTestApp();
@@ -468,6 +470,8 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
     const QStringList noMdtm{QStringLiteral("--refuse"), QStringLiteral("MDTM")};
     const QStringList lostAtMdtm{QStringLiteral("--mdtm-421-after-transfer")};
     const QStringList lostAtSize{QStringLiteral("--size-421-after-transfer")};
+    const QStringList refusedForTheName{QStringLiteral("--deny-probe"), QStringLiteral("SIZE"), QStringLiteral("--deny-probe"),
+                                        QStringLiteral("MDTM"), QStringLiteral("--deny-names"), QStringLiteral("f.txt")};
     const QByteArray text = "line one\nline two\nline three\n";
     const Case cases[] = {
         {"half, download, binary", half, false, 0, text, false, "ダウンロード中にサーバーのファイルが変わりました"},
@@ -484,6 +488,11 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
          "改行 2 個をLFで保存する形のサイズ"},
         {"whole, upload, ASCII", {}, true, 1, text, true, "(照合: サイズ(改行の変換分を含む)と更新日時)"},
         {"whole, upload, no MDTM", noMdtm, true, 0, text, true, "(照合: サイズのみ、更新日時はサーバーが答えません)"},
+        // SIZE and MDTM refused for the name alone (a rule of the host's on
+        // it), where they answered for the hidden name the file was stored
+        // under: the time is not known, which is no change.
+        {"whole, upload, SIZE and MDTM refused for the name", refusedForTheName, true, 0, text, false,
+         "更新日時が確かめられないため削除しません"},
         // The session ends (421) as the proof asks MDTM: a lost session,
         // not a changed file.
         {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, false,

@@ -949,18 +949,24 @@ def add_mode_guards(handler):
     handler.pre_process_command = guarded
 
 
-def deny_probes(handler, verbs, words=None):
+def deny_probes(handler, verbs, words=None, names=None):
     """verbs (SIZE, MDTM, MLST) are answered "550 <name>: Operation not
     permitted" for every name, files the server has among them, as ProFTPD
     answers them under <Limit SIZE> DenyAll (or <Limit READ> in a drop
     folder): a 550 that means "not allowed", not "no such file". words,
     where given, are said in place of "Operation not permitted" (a server
     that says "No such file or directory" of every name, files it has
-    among them)."""
+    among them). names, where given, are the only ones so answered (fnmatch
+    on the last part: "*.php", a rule of the host's on those names)."""
+    import fnmatch
     before = handler.pre_process_command
 
+    def named(arg):
+        last = arg.rstrip("/").rsplit("/", 1)[-1]
+        return not names or any(fnmatch.fnmatchcase(last, p) for p in names)
+
     def denied(self, line, cmd, arg):
-        if cmd in verbs and self.authenticated:
+        if cmd in verbs and self.authenticated and named(arg):
             self.respond("550 %s: %s" % (arg, words or "Operation not permitted"))
             return
         return before(self, line, cmd, arg)
@@ -1359,6 +1365,8 @@ def main():
     p.add_argument("--deny-probe", action="append", default=[],
                    help="a question (SIZE, MDTM, MLST) answered \"550 ...: Operation not permitted\" for every name,"
                         " as ProFTPD under <Limit SIZE> DenyAll")
+    p.add_argument("--deny-names", action="append", default=[],
+                   help="the only names (fnmatch on the last part: \"*.php\") --deny-probe's questions are refused for")
     p.add_argument("--deny-words", default=None,
                    help="the words of --deny-probe's 550 after the name (default \"Operation not permitted\")")
     p.add_argument("--withhold", action="append", default=[],
@@ -1738,7 +1746,7 @@ def main():
     if a.unreadable:
         add_unreadable(Handler, a.root, a.unreadable, a.unreadable_as)
     if a.deny_probe:
-        deny_probes(Handler, {verb.upper() for verb in a.deny_probe}, a.deny_words)
+        deny_probes(Handler, {verb.upper() for verb in a.deny_probe}, a.deny_words, a.deny_names)
     if a.withhold or a.deny_read or a.speak != "proftpd":
         withhold(Handler, a.root, a.withhold, a.deny_read, a.speak)
     if a.upload_only:

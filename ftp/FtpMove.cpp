@@ -17,6 +17,13 @@
 #include <optional>
 #include <utility>
 
+namespace {
+
+// Why a file is not moved where its folder could not be made.
+QString FolderNotMadeReason() { return QStringLiteral("フォルダを作れないため移動しません"); }
+
+} // namespace
+
 // --- TDirSearchFtpToFtp ------------------------------------------------------------------
 
 TDirSearchFtpToFtp::TDirSearchFtpToFtp(TFileOperationThread& worker, TFtpEx* connection, const QString& folder)
@@ -111,8 +118,7 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
     Log->BeginItem(QStringLiteral("FtpMoveFile"), find.FileName);
     Thread->SetStatusText(find.FileName, true);
     if (folder == RemoteFolder::Blocked) {
-        FailItem(*Thread, FolderNotMade(Remote, platform::ParentPath(destination),
-                                        QStringLiteral("フォルダを作れないため移動しません")));
+        FailItem(*Thread, FolderNotMade(Remote, platform::ParentPath(destination), FolderNotMadeReason()));
         Kept.MarkParentOf(source);
         return;
     }
@@ -156,7 +162,8 @@ void TDirFtpMove::OnFile(const FtpWalkEntry& find, QString& source, QString& des
         // not read as done.
         if (!notes.Text().isEmpty()) Log->Append(notes.Text());
         Kept.MarkParentOf(source);
-        untold.Kept(*Thread, QStringLiteral("同名のファイルがあるか確かめられないため移動しません"));
+        untold.Kept(*Thread, FtpUntoldName::WhyKept(Remote, destination, FolderNotMadeReason(),
+                                                    QStringLiteral("同名のファイルがあるか確かめられないため移動しません")));
     };
     if (!decide(destination)) return keep();
     const std::int64_t size = find.Size >= 0 && !find.IsLink() ? find.Size : -1;

@@ -6,6 +6,7 @@
 #include "foundation/Messages.h"
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpFindData.h"
+#include "ftp/FtpMakeDir.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "platform/PathParts.h"
 
@@ -33,6 +34,15 @@ void FtpUntoldName::Decided(const ConflictDecision& d)
 void FtpUntoldName::Kept(TFileOperationThread& worker, const QString& why) const
 {
     if (untold_) FailItem(worker, why);
+}
+
+QString FtpUntoldName::WhyKept(const FtpRemoteLookup& remote, const QString& destination, const QString& folderNotMade,
+                               const QString& untold)
+{
+    const QString refused = remote.NameRefusal(destination);
+    if (!refused.isEmpty()) return refused;
+    const QString folder = platform::ParentPath(destination);
+    return remote.MayBeMissing(folder) ? FolderNotMade(remote, folder, folderNotMade) : untold;
 }
 
 bool FtpUntoldName::StillAsJudged(TFtpEx& connection, FtpRemoteLookup& remote, const QString& path, TLog1& log)

@@ -41,6 +41,13 @@ public:
     // The file was not put at its name: where the last decision kept it at
     // a name nothing told of, its item fails with why.
     void Kept(TFileOperationThread& worker, const QString& why) const;
+    // Why such a file is kept at destination: the host's words where it
+    // refuses the name itself (FtpRemoteLookup::NameRefusal); the folder's
+    // reason (folderNotMade, FolderNotMade) where its MKD was refused and
+    // nothing showed it there since, so nothing inside can be told of;
+    // else untold.
+    static QString WhyKept(const FtpRemoteLookup& remote, const QString& destination, const QString& folderNotMade,
+                           const QString& untold);
 
     // Time passed since the rules' look (the file's transfer): a decision
     // to replace that rests on what stood there is looked at again.

@@ -159,7 +159,9 @@ bool TDirFtpUpload::Declines(const QString& kind, const QString& name, const QSt
 
 void TDirFtpUpload::FolderTakesNoStore(const QString& destination, const QString& why)
 {
-    FailItem(*Thread, why);
+    // The folder's reason, as each later file of it gives it, with the
+    // server's words.
+    FailItem(*Thread, FolderNotMadeReason() + QStringLiteral(" (") + why.trimmed() + QLatin1Char(')'));
     closedFolders_.emplace(platform::ParentPath(destination), FolderNotMadeReason());
 }
 
@@ -468,12 +470,10 @@ bool TDirFtpUpload::UploadFile(const platform::FindData& find, const QString& so
             return replacing = untold_.Looked(found, out);
         };
         // Kept where nothing told whether a file stands there: the item
-        // says so, and does not read as done; where the server refused the
-        // name itself, in its words.
+        // says why, and does not read as done.
         const auto kept = [&] {
-            const QString refused = Remote.NameRefusal(destination);
-            untold_.Kept(*Thread, !refused.isEmpty() ? refused
-                                                     : QStringLiteral("同名のファイルがあるか確かめられないため保存しません"));
+            untold_.Kept(*Thread, FtpUntoldName::WhyKept(Remote, destination, FolderNotMadeReason(),
+                                                         QStringLiteral("同名のファイルがあるか確かめられないため保存しません")));
             return false;
         };
         const auto decide = [&](QString& path) {

@@ -81,10 +81,12 @@
 //   with SIZE alone), and absent where the server vouches that nothing
 //   stands at the folder's path (no conflict question about a folder just
 //   shown missing). A refused store there (the hidden name, then the plain
-//   one, with the question that applies) fails the item with the server's
-//   reply: the folder is most likely not there, and nothing more is tried
-//   in it or below it; each later file and folder there fails its item as
-//   where the folder could not be made.
+//   one, with the question that applies) fails the item with the folder's
+//   reason and the server's reply: the folder is most likely not there,
+//   and nothing more is tried in it or below it; each later file and
+//   folder there fails its item as where the folder could not be made, and
+//   so does each file kept there unstored (「なにもしない」): nothing inside
+//   can be told of.
 // - A folder another job of this program moves away meanwhile (a move
 //   within the server, a rename: FtpOwnRenames.h) takes nothing more: the
 //   hidden file on its way is named where it went, the folder's other files
@@ -258,8 +260,8 @@ private:
     // it; true then.
     bool Declines(const QString& kind, const QString& name, const QString& destination);
     // A store into destination, whose folder nothing showed there, was
-    // refused: that file's item fails with the reply (why) and nothing
-    // more is tried in the folder.
+    // refused: that file's item fails with the folder's reason and the
+    // reply (why), and nothing more is tried in the folder.
     void FolderTakesNoStore(const QString& destination, const QString& why);
     // Whether destination's folder, once there, is gone now (another
     // program moved or removed it: FtpRemoteLookup::FolderGone): reply then

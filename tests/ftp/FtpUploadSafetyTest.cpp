@@ -119,6 +119,10 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
         {"refused MKD, no such folder", noMkdInUp, NoSuchFolder, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder, many files", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder, many files kept", noMkdInUp, NoSuchFolderOfMany, ConfrictNothing, mr::YesToAll, {}, {}, 0},
+        // Nothing vouches that nothing stands at the folder's path (no
+        // MLST, as vsftpd): each file kept says why, the folder's reason.
+        {"refused MKD, no MLST, many files kept", noMkdInUp + QStringList{QStringLiteral("--no-mlst")},
+         NoSuchFolderOfMany, ConfrictNothing, mr::YesToAll, {}, {}, 0},
         {"refused MKD, no such folder beside a file, asking", noMkdInUp, NoSuchFolderOfMany, ConfrictOverwrite,
          mr::Cancel, {}, {}, 0, false, 0, true},
         {"drop box hidden beside a file, MKD says it exists, hidden name refused, keeping by the setting",
@@ -158,7 +162,7 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             EXPECT_EQ(server.Read(QStringLiteral("x")), QByteArray("a file"));
             EXPECT_EQ(NamesIn(server, QString()), QStringList{QStringLiteral("x")});
             break;
-        case DropBox:
+        case DropBox: {
             server.MakeFile(QStringLiteral("in/x"), "theirs");
             WriteFile(dir.path() + QStringLiteral("/in/x"), "mine");
             run = Upload(pane, {dir.path() + QStringLiteral("/in")}, {QStringLiteral("/in")}, c.Mode, c.Answer);
@@ -166,7 +170,22 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
             EXPECT_EQ(NamesIn(server, QStringLiteral("in")), QStringList{QStringLiteral("x")});
             for (const QString& line : answers.Info.mid(2))
                 EXPECT_TRUE(line.endsWith(QStringLiteral("コピー先が不明"))) << line.toStdString();
+            // A drop box its parent lists is there: MKD's refusal is no failure.
+            const bool shown = !c.ServerArgs.contains(QStringLiteral("--hide"));
+            if (shown) {
+                EXPECT_TRUE(run.Log.contains(QStringLiteral("FtpMakeDir: /in .... 既存のフォルダを使います")))
+                    << run.Log.toStdString();
+            }
+            // Kept where nothing told whether a file is there, x reads as
+            // not stored, asked or not, and why: in a folder whose MKD was
+            // refused and that nothing shows, the folder's reason.
+            if (c.ServerHolds == "theirs") {
+                EXPECT_TRUE(run.Log.contains(shown ? QStringLiteral("失敗: 同名のファイルがあるか確かめられないため保存しません")
+                                                   : QStringLiteral("失敗: フォルダを作れないため保存しません")))
+                    << run.Log.toStdString();
+            }
             break;
+        }
         case DropBoxBesideAFile: {
             server.MakeFile(QStringLiteral("up/index.html"), "index");
             server.MakeFile(QStringLiteral("up/drop/report.txt"), "theirs");
@@ -218,19 +237,28 @@ TEST_F(UploadSafety, FolderMkdCannotMakeNeverLosesAServerFile)
                                                  : QStringList{QStringLiteral("z.txt")};
             EXPECT_EQ(NamesIn(server, QStringLiteral("up")), upHolds);
             if (c.Mode == ConfrictOverwrite) {
-                EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: 550 No such file"))) << run.Log.toStdString();
+                EXPECT_TRUE(run.Log.contains(QStringLiteral("失敗: フォルダを作れないため保存しません (550 No such file")))
+                    << run.Log.toStdString();
                 // The first store shows the folder is not there: the rest of
-                // it is not tried, yet each file fails, saying why.
+                // it is not tried.
                 if (c.Where == NoSuchFolderOfMany) {
                     EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\.$"),
                                                                QRegularExpression::MultilineOption)),
                               3)
                         << run.Log.toStdString();
-                    EXPECT_EQ(run.Log.count(QStringLiteral("失敗: フォルダを作れないため保存しません")), 2)
-                        << run.Log.toStdString();
                     EXPECT_LE(CommandsTaken(commandLog).filter(QRegularExpression(QStringLiteral("^STOR "))).size(), 3)
                         << CommandsTaken(commandLog).join(u'\n').toStdString();
                 }
+            }
+            // Each file fails with the folder's reason, never one about a
+            // file of its name.
+            if (c.Where == NoSuchFolderOfMany) {
+                EXPECT_EQ(run.Log.count(QRegularExpression(QStringLiteral("^FtpUpload: [abc]\\.txt \\.\\.\\.\\. .*失敗: "
+                                                                          "フォルダを作れないため保存しません"),
+                                                           QRegularExpression::MultilineOption)),
+                          3)
+                    << run.Log.toStdString();
+                EXPECT_FALSE(run.Log.contains(QStringLiteral("同名のファイルがあるか"))) << run.Log.toStdString();
             }
             // Nothing in it is asked about with a CWD of its own: each file
             // costs no refusal that a server answers slowly.

@@ -364,6 +364,11 @@ FtpPresence FtpRemoteLookup::LookAt(const QString& path, bool fresh, platform::F
         MakeFtpFindData(out, f.ListedAs(name), QString(), -1, 0);
         return FtpPresence::Unknown;
     }
+    // Or said it stands there, by a refusal that gives no size nor time.
+    if (std::exchange(f.JustRefusedThere, QString()) == name && !fresh) {
+        MakeFtpFindData(out, f.ListedAs(name), mdtm().Time, -1, MdtmZoneShift(*connection_));
+        return FtpPresence::Present;
+    }
     // step 1
     const Said sized = Ask(Probe::Size, path);
     size = sized.Size;
@@ -492,13 +497,17 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     Listing(folder);
     // step 9 first. Another job of this program may have stored the name
     // since the listing was taken: the name itself is asked. So is each
-    // name of a folder where a question withheld one (a host's rule on some
-    // names, which its listing hides too): its own answer may withhold it,
-    // which no store of a file beside it would change, so it is asked
-    // before the file is sent rather than after.
+    // name of a folder where a question withheld one, and each of a form
+    // whose refusals said such a name stands there (a host's rule on some
+    // names, which its listing hides too): its own answer tells, which no
+    // store of a file beside it would change, so it is asked before the
+    // file is sent rather than after.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
-    const bool rules = std::any_of(f.RefusedBy.begin(), f.RefusedBy.end(),
-                                   [&](const auto& refused) { return f.Withheld(refused.first); });
+    const auto form = f.Forms.find(::FormOf(name));
+    const bool rules = !f.RefusedBy.empty()
+                       || (form != f.Forms.end()
+                           && std::find(form->second.begin(), form->second.end(), Refusing::NamesThere)
+                                  != form->second.end());
     if (f.WouldShow(name) && !rules && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
         return FtpPresence::Absent;
     const FtpPresence found = Find(path, out, held);
@@ -628,6 +637,7 @@ FtpPresence FtpRemoteLookup::FileNow(const QString& path, const QString& own)
         const Said said = Ask(p, path);
         if (said.Is == FtpPresence::Present || Vouches(path, f, p, said, own)) {
             presence = said.Is;
+            if (said.There) f.JustRefusedThere = name;
             break;
         }
     }

@@ -335,7 +335,8 @@ private:
         std::set<QString> Foretold;                   // names found free for now (step 15)
         std::map<QString, QString> NameRefusals;   // names a question refused as names, with the
                                                    // server's first such reply
-        QString JustWithheld; // the name FileNow's questions withheld, till the next look
+        QString JustWithheld;     // the name FileNow's questions withheld, till the next look
+        QString JustRefusedThere; // the name FileNow found there by a refusal alone, till the next look
         void Add(const platform::FindData& fd);
         // A file of unknown size now holds name (in place of what the
         // listing said of it), where a listing was asked for.

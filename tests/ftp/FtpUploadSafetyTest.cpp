@@ -466,11 +466,9 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, a dot-name withheld, a new one beside it", htWithheld, Upload, QStringLiteral(".htaccess"), true,
          QStringLiteral(".htpasswd")},
         {"upload asking, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
-         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
+         QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
         {"upload, overwrite when newer, a name withheld", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {}, 0, QStringLiteral("中止:日付が不明"),
-         QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
+         QStringLiteral("new.txt"), ConfrictOverwriteNewer, mr::YesToAll, {}, 0, QStringLiteral("中止:日付が不明")},
         {"upload-move, a dot-name withheld", htWithheld, UploadMove, QStringLiteral(".htaccess"), true},
         {"move within, a name withheld", phpWithheld, MoveWithin, QStringLiteral("index.php"), true},
         {"rename, a name withheld", phpWithheld, Rename, QStringLiteral("index.php"), true},
@@ -485,8 +483,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload, a new name with words of refusal, one the server would withhold", phpWithheld, Upload,
          QStringLiteral("index.php"), true, QStringLiteral("permissions.php")},
         {"upload asking, a new name with words of refusal", phpWithheld, Upload, QStringLiteral("index.php"), true,
-         QStringLiteral("unauthorized.html"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
-         QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
+         QStringLiteral("unauthorized.html"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
         {"upload-move, a new name with words of refusal", phpWithheld, UploadMove, QStringLiteral("index.php"), true,
          QStringLiteral("forbidden.html")},
         {"move within onto a new name with words of refusal", phpWithheld, MoveWithin, QStringLiteral("index.php"),
@@ -497,7 +494,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
          QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"), authorization},
         {"upload asking, into a folder with words of refusal", phpWithheldThere, Upload, QStringLiteral("index.php"),
          true, QStringLiteral("x.php"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1,
-         QStringLiteral("中止:なにもしない"), authorization, QStringLiteral("a.txt"), notStored},
+         QStringLiteral("中止:なにもしない"), authorization},
         {"move within, into a folder with words of refusal", phpWithheldThere, MoveWithin, QStringLiteral("index.php"),
          true, QStringLiteral("x.php"), ConfrictNothing, mr::YesToAll, {}, 0, QStringLiteral("中止:なにもしない"),
          authorization},
@@ -509,8 +506,7 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
         {"upload asking, the own file refused too", phpAndDotsWithheld, Upload, secret, true,
          QStringLiteral(".newdot"), ConfrictNothing, mr::Cancel, {{mr::Yes, ConfrictNothing}}, 1},
         {"upload, overwrite when newer, the own file refused too", phpAndDotsWithheld, Upload, secret, true,
-         QStringLiteral("fresh.php"), ConfrictOverwriteNewer, mr::YesToAll, {{mr::YesToAll, ConfrictOverwriteNewer}}, 1,
-         QStringLiteral("中止:日付が不明")},
+         QStringLiteral("fresh.php"), ConfrictOverwriteNewer, mr::YesToAll, {}, 0, QStringLiteral("中止:日付が不明")},
         {"upload-move, the own file refused too", phpAndDotsWithheld, UploadMove, secret, true},
         {"move within, a dot-name refused too", phpAndDotsWithheld, MoveWithin, secret, true,
          QStringLiteral(".newdot")},
@@ -554,7 +550,8 @@ TEST_F(UploadSafety, A550ThatMayMeanNotAllowedNeverVouchesForAbsence)
          QStringLiteral("中止:なにもしない"), QStringLiteral("up"), QStringLiteral("a.txt"), notStored},
         {"upload asking, into an upload-only folder, FileZilla Server 1.x", uploadOnly("filezilla-1"), Upload,
          QStringLiteral("index.php"), true, QStringLiteral("new.txt"), ConfrictNothing, mr::Cancel,
-         {{mr::Yes, ConfrictNothing}}, 1},
+         {{mr::Yes, ConfrictNothing}}, 1, QStringLiteral("中止:なにもしない"), QStringLiteral("up"),
+         QStringLiteral("a.txt"), notStored},
         {"upload into an upload-only folder, a NAS's ftpd", uploadOnly("bsd-ftpd"), Upload,
          QStringLiteral("index.php"), true},
     };
@@ -755,17 +752,30 @@ TEST_F(UploadSafety, ARenameRefusedOverAnotherUsersFileSpeaksOfThatFileAlone)
         EXPECT_FALSE(name.startsWith(QStringLiteral(".vesk2-"))) << run.Log.toStdString();
 }
 
-// Five files whose names the host withholds (ProFTPD's <Limit READ DIRS>
-// DenyAll on *.php: nothing tells whether one stands there, nor its time),
-// beside one new name. An answer given for all in the question holds for
-// every later one, and "apply without asking" asks nothing: under
-// "overwrite when newer" and "do nothing" each such file is kept, and
-// every line says the same, why. Nothing a store could show would tell
-// of such a name: once the first one (which the listing hid) was found
-// withheld, the folder's names are asked about before their transfer, and
-// no question of a name is asked twice.
+// Five files whose names the host withholds, beside one new name: ProFTPD
+// under <Limit READ DIRS> DenyAll on *.php (its refusal says such a name
+// is there, as a made-up *.php is "No such file", but not its time), and
+// FileZilla Server 1.x in an upload-only folder (its words tell nothing
+// either way). An answer given for all in the question holds for every
+// later one, and "apply without asking" asks nothing: under "overwrite
+// when newer" and "do nothing" each such file is kept, and every line says
+// the same, why. No question of a name is asked twice.
 TEST_F(UploadSafety, AnAnswerForAllHoldsForEveryNameNothingTellsOf)
 {
+    struct Server {
+        const char* Name;
+        QStringList Args;
+        bool Told; // whether the refusal says the name is there
+        int Stores; // the STORs the job sends: new.txt's, and where the listing vouched for the first
+                    // name, its hidden file, whose look before the rename showed the rule
+    };
+    const Server servers[] = {
+        {"ProFTPD, *.php withheld", {QStringLiteral("--withhold"), QStringLiteral("up/*.php")}, true, 2},
+        {"FileZilla Server 1.x, an upload-only folder",
+         {QStringLiteral("--upload-only"), QStringLiteral("up"), QStringLiteral("--withhold"), QStringLiteral("up/*.php"),
+          QStringLiteral("--speak"), QStringLiteral("filezilla-1")},
+         false, 1},
+    };
     struct Case {
         const char* Name;
         int Mode;
@@ -774,53 +784,58 @@ TEST_F(UploadSafety, AnAnswerForAllHoldsForEveryNameNothingTellsOf)
         int Asked;
         QString Says;
     };
-    const QString notStored = QStringLiteral("失敗: 同名のファイルがあるか確かめられないため保存しません");
-    const QString newerKept = QStringLiteral("新しければ上書き... 中止:日付が不明 ") + notStored;
-    const QString kept = QStringLiteral("中止:なにもしない ") + notStored;
+    const QString notStored = QStringLiteral(" 失敗: 同名のファイルがあるか確かめられないため保存しません");
     const Case cases[] = {
-        {"overwrite when newer, without asking", ConfrictOverwriteNewer, mr::YesToAll, {}, 0, newerKept},
+        {"overwrite when newer, without asking", ConfrictOverwriteNewer, mr::YesToAll, {}, 0,
+         QStringLiteral("新しければ上書き... 中止:日付が不明")},
         {"overwrite when newer, answered for all", ConfrictNothing, mr::Yes,
-         {{mr::YesToAll, ConfrictOverwriteNewer}}, 1, newerKept},
-        {"do nothing, answered for all", ConfrictOverwrite, mr::Yes, {{mr::YesToAll, ConfrictNothing}}, 1, kept},
+         {{mr::YesToAll, ConfrictOverwriteNewer}}, 1, QStringLiteral("新しければ上書き... 中止:日付が不明")},
+        {"do nothing, answered for all", ConfrictOverwrite, mr::Yes, {{mr::YesToAll, ConfrictNothing}}, 1,
+         QStringLiteral("中止:なにもしない")},
     };
     constexpr int kFiles = 5;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QTemporaryDir dir;
-        const QString commandLog = dir.path() + QStringLiteral("/commands.log");
-        FtpServer server({QStringLiteral("--withhold"), QStringLiteral("up/*.php"), QStringLiteral("--command-log"),
-                          commandLog});
-        ASSERT_GT(server.Port(), 0);
-        QStringList sources, dests;
-        for (int i = 0; i < kFiles; ++i) {
-            const QString name = QStringLiteral("f%1.php").arg(i);
-            server.MakeFile(QStringLiteral("up/") + name, "theirs");
-            WriteFile(dir.path() + u'/' + name, "mine");
-            sources << dir.path() + u'/' + name;
-            dests << QStringLiteral("/up/") + name;
+    for (const Server& at : servers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(at.Name) + ", " + c.Name);
+            QTemporaryDir dir;
+            const QString commandLog = dir.path() + QStringLiteral("/commands.log");
+            FtpServer server(at.Args + QStringList{QStringLiteral("--command-log"), commandLog});
+            ASSERT_GT(server.Port(), 0);
+            QStringList sources, dests;
+            for (int i = 0; i < kFiles; ++i) {
+                const QString name = QStringLiteral("f%1.php").arg(i);
+                server.MakeFile(QStringLiteral("up/") + name, "theirs");
+                WriteFile(dir.path() + u'/' + name, "mine");
+                sources << dir.path() + u'/' + name;
+                dests << QStringLiteral("/up/") + name;
+            }
+            WriteFile(dir.path() + QStringLiteral("/new.txt"), "new");
+            sources << dir.path() + QStringLiteral("/new.txt");
+            dests << QStringLiteral("/up/new.txt");
+            TFtpEx pane;
+            server.Configure(pane);
+            Answers answers;
+            answers.Conflicts.assign(c.Script.begin(), c.Script.end());
+            const Outcome run = Upload(pane, sources, dests, c.Mode, c.Answer);
+            // Kept where nothing told whether a file is there is no success.
+            EXPECT_EQ(run.Succeeded, at.Told) << run.Log.toStdString();
+            EXPECT_EQ(answers.Info.size() / 4, c.Asked) << run.Log.toStdString();
+            const QString says = c.Says + (at.Told ? QString() : notStored);
+            for (int i = 0; i < kFiles; ++i) {
+                const QString name = QStringLiteral("f%1.php").arg(i);
+                EXPECT_EQ(server.Read(QStringLiteral("up/") + name), QByteArray("theirs")) << name.toStdString();
+                // The item's line as it ends.
+                const QStringList line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: ") + name + u' ');
+                EXPECT_TRUE(!line.isEmpty() && line.last().endsWith(says)) << run.Log.toStdString();
+            }
+            EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << run.Log.toStdString();
+            const QStringList taken = CommandsTaken(commandLog);
+            EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR "))).size(), at.Stores)
+                << taken.join(u'\n').toStdString();
+            for (int i = 0; i < kFiles; ++i)
+                EXPECT_EQ(taken.filter(QStringLiteral("SIZE /up/f%1.php").arg(i)).size(), 1)
+                    << taken.join(u'\n').toStdString();
         }
-        WriteFile(dir.path() + QStringLiteral("/new.txt"), "new");
-        sources << dir.path() + QStringLiteral("/new.txt");
-        dests << QStringLiteral("/up/new.txt");
-        TFtpEx pane;
-        server.Configure(pane);
-        Answers answers;
-        answers.Conflicts.assign(c.Script.begin(), c.Script.end());
-        const Outcome run = Upload(pane, sources, dests, c.Mode, c.Answer);
-        EXPECT_FALSE(run.Succeeded) << run.Log.toStdString();
-        EXPECT_EQ(answers.Info.size() / 4, c.Asked) << run.Log.toStdString();
-        for (int i = 0; i < kFiles; ++i) {
-            const QString name = QStringLiteral("f%1.php").arg(i);
-            EXPECT_EQ(server.Read(QStringLiteral("up/") + name), QByteArray("theirs")) << name.toStdString();
-            // The item's line as it ends.
-            const QStringList line = run.Log.split(u'\n').filter(QStringLiteral("FtpUpload: ") + name + u' ');
-            EXPECT_TRUE(!line.isEmpty() && line.last().endsWith(c.Says)) << run.Log.toStdString();
-        }
-        EXPECT_EQ(server.Read(QStringLiteral("up/new.txt")), QByteArray("new")) << run.Log.toStdString();
-        const QStringList taken = CommandsTaken(commandLog);
-        EXPECT_EQ(taken.filter(QRegularExpression(QStringLiteral("^STOR "))).size(), 2) << taken.join(u'\n').toStdString();
-        for (int i = 0; i < kFiles; ++i)
-            EXPECT_EQ(taken.filter(QStringLiteral("SIZE /up/f%1.php").arg(i)).size(), 1) << taken.join(u'\n').toStdString();
     }
 }
 

@@ -2,13 +2,8 @@
 
 #include "archive/Archiver.h"
 #include "filelist/core/FormatFileSize.h"
-#include "foundation/ListingHold.h"
 #include "foundation/SessionEnd.h"
-#include "foundation/UserQuestions.h"
-#include "platform/Event.h"
-
-#include <exception>
-#include <thread>
+#include "foundation/WindowWork.h"
 
 namespace {
 
@@ -21,68 +16,25 @@ QString Percent(std::uint64_t done, std::uint64_t total)
 
 bool ArchiverProgress::Run(TArchiver& binding, const std::function<void()>& call)
 {
-    // Released last, once the call has ended: the panes that waited list then.
-    const HeldListings held;
     ArchiverProgress progress;
-    std::atomic<int> state{ThreadRunning};
-    platform::Event ended;
-    std::exception_ptr error;
-    const auto work = [&] {
-        try {
-            const bool reports = binding.SetProgressCallback(&ArchiverProgress::Callback, &progress);
-            struct Unregister {
-                TArchiver& binding;
-                bool reports;
-                ~Unregister()
-                {
-                    if (reports)
-                        binding.SetProgressCallback(nullptr, nullptr);
-                }
-            } unregister{binding, reports};
-            call();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        state = ThreadEnded;
-        ended.Set();
+    WindowWork work;
+    work.Run = [&] {
+        const bool reports = binding.SetProgressCallback(&ArchiverProgress::Callback, &progress);
+        struct Unregister {
+            TArchiver& binding;
+            bool reports;
+            ~Unregister()
+            {
+                if (reports)
+                    binding.SetProgressCallback(nullptr, nullptr);
+            }
+        } unregister{binding, reports};
+        call();
     };
-    // The call begins once the window first looks at it, so that a stop
-    // asked for before that is the first thing it hears.
-    std::thread worker;
-    const auto begin = [&] {
-        if (!worker.joinable())
-            worker = std::thread(work);
-    };
-    ThreadProgressWatch watch;
-    watch.State = [&] {
-        begin();
-        return state.load();
-    };
-    watch.Stop = [&progress] { progress.Stop(); };
-    watch.Progress = [&progress] { return progress.Text(); };
-    watch.Wait = [&](int ms) {
-        begin();
-        return ended.Wait(ms);
-    };
-    try {
-        Questions().ShowArchiverProgress(watch);
-    } catch (...) {
-        // The call must not outlive what it works on.
-        progress.Stop();
-        begin();
-        worker.join();
-        throw;
-    }
-    // A window that closed before the end asked for the stop already, or
-    // was one that did not wait: the call ends first. One that never looked
-    // lets it run.
-    if (worker.joinable() && state.load() != ThreadEnded)
-        progress.Stop();
-    begin();
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
-    return progress.stop_.load();
+    work.Stop = [&progress] { progress.Stop(); };
+    work.Progress = [&progress] { return progress.Text(); };
+    const bool asked = RunWindowWork(work);
+    return asked || progress.stop_.load();
 }
 
 int ArchiverProgress::Callback(const ArcProgress* progress, void* user)

@@ -1,7 +1,8 @@
 #pragma once
-// One call into an archiver library run where the window stays alive: on a
-// thread of its own, while the GUI thread shows the progress window
-// (Questions().ShowArchiverProgress). The library's progress callback,
+// One call into an archiver library run where the window stays alive, as a
+// work of the window's own (foundation/WindowWork.h): on a thread of its
+// own, while the GUI thread shows the progress window. The library's
+// progress callback,
 // registered on that thread, fills what the window shows (the entry, how
 // many entries and bytes, how much of the archive is read), and the
 // window's stop (its button, Esc) is the callback's answer; the library then

@@ -251,7 +251,7 @@ int DialogQuestions::ShowThreadProgress(const ThreadProgressWatch& watch)
     return dialog.exec();
 }
 
-int DialogQuestions::ShowArchiverProgress(const ThreadProgressWatch& watch)
+int DialogQuestions::ShowWorkProgress(const ThreadProgressWatch& watch)
 {
     // A window that would flash for a small file is not shown.
     constexpr int kWindowDelayMs = 300;

@@ -16,7 +16,7 @@ public:
     int ShowThreadProgress(const ThreadProgressWatch& watch) override;
     // Work that ends within a moment shows no window; the window repaints
     // meanwhile and the keys wait for it.
-    int ShowArchiverProgress(const ThreadProgressWatch& watch) override;
+    int ShowWorkProgress(const ThreadProgressWatch& watch) override;
     // TFormModify, TFormModifyAll and TFormHash (DialogQuestionsForms.cpp).
     int AskModify(ModifyQuestion& q) override;
     int AskModifyAll(ModifyAllQuestion& q) override;

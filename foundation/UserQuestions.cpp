@@ -37,7 +37,7 @@ int UserQuestions::ShowThreadProgress(const ThreadProgressWatch&)
     return mr::Cancel;
 }
 
-int UserQuestions::ShowArchiverProgress(const ThreadProgressWatch& watch)
+int UserQuestions::ShowWorkProgress(const ThreadProgressWatch& watch)
 {
     // The work never waits for this thread, so a plain wait cannot hang.
     watch.Wait(-1);

@@ -59,15 +59,16 @@ inline constexpr int ThreadRunning = 1;
 inline constexpr int ThreadEnded = 2; // ended, or dropped before its start
 
 // What the progress window watches: the thread's state (ThreadWaiting,
-// ThreadRunning, ThreadEnded) and how to ask it to stop. An archiver's work
-// also tells how far it is (Progress: the entry on one line, the counts on
-// the next), and there the window's Esc and close stop it as the button
-// does: the window stays until the work has ended.
+// ThreadRunning, ThreadEnded) and how to ask it to stop. A work of the
+// window's own (foundation/WindowWork.h) also tells how far it is
+// (Progress: what it is on, on one line, the counts on the next), and there
+// the window's Esc and close stop it as the button does: the window stays
+// until the work has ended.
 struct ThreadProgressWatch {
     std::function<int()> State;
     std::function<void()> Stop;
     std::function<QString()> Progress = {};
-    // An archiver's work: waits up to ms (negative: to the end) for the end
+    // A work of the window's own: waits up to ms (negative: to the end) for the end
     // without looking again and again; true once it has ended.
     std::function<bool(int ms)> Wait = {};
 };
@@ -176,13 +177,14 @@ public:
     // "処理中...": waits for a synchronous operation's thread; 1 when it ended
     // on its own, 2 when the user stopped it or closed the window.
     virtual int ShowThreadProgress(const ThreadProgressWatch& watch);
-    // The same window over an archiver's work, which runs on a thread of its
-    // own meanwhile (archive/ArchiverProgress.h); it shows watch.Progress. 1
+    // The same window over a work of the window's own (an archiver's call, a
+    // pane's FTP connect and listing), which runs on a thread of its own
+    // meanwhile (foundation/WindowWork.h); it shows watch.Progress. 1
     // when the work ended on its own, 2 when the user asked it to stop (the
     // work has ended by then, or is told to stop when this returns). The
     // base waits for the end without a window and answers 1: the work was
     // asked for, and runs to its end as it did before there was a window.
-    virtual int ShowArchiverProgress(const ThreadProgressWatch& watch);
+    virtual int ShowWorkProgress(const ThreadProgressWatch& watch);
 
     // The modify, bulk-modify and hash dialogs: 1 (OK) with the answer in q,
     // anything else cancels. AskModifyAll throws Exception when a number

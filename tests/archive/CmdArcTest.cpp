@@ -65,9 +65,9 @@ public:
     // The progress window over each call into a library; without an
     // answer, the wait of the base.
     std::function<int(const ThreadProgressWatch&)> ArchiverProgress;
-    int ShowArchiverProgress(const ThreadProgressWatch& w) override
+    int ShowWorkProgress(const ThreadProgressWatch& w) override
     {
-        return ArchiverProgress ? ArchiverProgress(w) : UserQuestions::ShowArchiverProgress(w);
+        return ArchiverProgress ? ArchiverProgress(w) : UserQuestions::ShowWorkProgress(w);
     }
 };
 

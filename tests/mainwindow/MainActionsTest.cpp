@@ -117,7 +117,7 @@ public:
     std::function<void(const ThreadProgressWatch&)> InArchiverWindow;
     int OpenArchiverWindows = 0;
     int MostArchiverWindows = 0;
-    int ShowArchiverProgress(const ThreadProgressWatch& w) override
+    int ShowWorkProgress(const ThreadProgressWatch& w) override
     {
         ++ArchiverWindows;
         MostArchiverWindows = std::max(MostArchiverWindows, ++OpenArchiverWindows);
@@ -125,7 +125,7 @@ public:
             InArchiverWindow(w);
         if (StopArchiverWork)
             w.Stop();
-        UserQuestions::ShowArchiverProgress(w);
+        UserQuestions::ShowWorkProgress(w);
         --OpenArchiverWindows;
         return StopArchiverWork ? mr::Cancel : mr::Ok;
     }

@@ -16,6 +16,7 @@
 #include "platform/RegularFile.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -241,6 +243,17 @@ bool ActsInNoFolder(const QString& verb)
 bool MovesSession(const QString& verb)
 {
     for (const char* v : {"CWD", "CDUP", "XCWD", "XCUP", "USER", "PASS", "ACCT", "REIN", "SMNT"})
+        if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A command that changes nothing on the server (the session's own state
+// aside): asked again on a new session, it does nothing twice.
+bool OnlyAsks(const QString& verb)
+{
+    for (const char* v : {"TYPE", "PASV", "EPSV", "PORT", "EPRT", "REST", "SIZE", "MDTM", "MLST", "CWD", "XCWD",
+                          "CDUP", "XCUP", "PWD", "XPWD", "LIST", "NLST", "MLSD", "RETR", "RNFR", "FEAT", "SYST",
+                          "NOOP", "STAT", "OPTS", "HELP", "USER", "PASS", "ACCT"})
         if (verb.compare(QLatin1String(v), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
@@ -477,7 +490,13 @@ void TFtpEx::LetGo(const std::optional<TIdReplyRFC>& parting) noexcept
         for (const QString& line : parting_) LogStatus(line);
     }
     Drop();
+    MarkEnded();
+}
+
+void TFtpEx::MarkEnded() noexcept
+{
     ended_ = true;
+    ++ends_;
 }
 
 void TFtpEx::LetGoIfEnded() noexcept
@@ -563,6 +582,100 @@ QStringList TFtpEx::ReopenFailure(const Exception& e, const QStringList& parting
     return lines;
 }
 
+template <typename Op>
+auto TFtpEx::Redone(const Op& op, const Judge& judge) -> decltype(op())
+{
+    if (inOperation_) return op();
+    inOperation_ = true;
+    const auto within = qScopeGuard([this] { inOperation_ = false; });
+    for (int round = 0;; ++round) {
+        acted_ = false;
+        const std::uint64_t ends = ends_;
+        // Ended by the server in this round: a stop ends the operation.
+        const auto endedHere = [&] { return ended_ && ends_ != ends && !(StopRequested && StopRequested()); };
+        // The server's words, or what ended the session.
+        QString why;
+        try {
+            if constexpr (std::is_void_v<decltype(op())>) {
+                op();
+                if (round > 0 || acted_ || !endedHere()) return;
+            } else {
+                auto result = op();
+                if (round > 0 || acted_ || !endedHere()) return result;
+            }
+            // A 421 taken for an answer (MDTM's code) is none: asked again.
+            why = FtpReplyLines(LastCmdResult).value(0);
+        } catch (const FtpStopped&) {
+            throw;
+        } catch (const FtpUnsendable&) {
+            throw;
+        } catch (const OsError&) {
+            throw; // of this machine, or the program's own refusal
+        } catch (const Exception& e) {
+            if (round > 0 || !endedHere()) throw;
+            why = e.Lines().value(0).trimmed();
+            if (acted_) {
+                if (!judge) throw;
+                // A look may take the session elsewhere: it goes back.
+                const QString stood = folderUnknown_ ? QString() : folder_;
+                const Unanswered found = judge();
+                if (!stood.isEmpty() && folder_ != stood && away_ == Away::No) ChangeDirEx(stood);
+                if (found.Is == Unanswered::Unsure) {
+                    LogStatus(found.Words);
+                    DeclinedError unsure(found.Words);
+                    unsure.AddNote(QStringLiteral(" (") + why + QLatin1Char(')'));
+                    throw unsure;
+                }
+                if (found.Is == Unanswered::Done) {
+                    LogStatus(found.Words);
+                    if constexpr (std::is_void_v<decltype(op())>) {
+                        LastCmdResult = TIdReplyRFC{0, {found.Words}, {}};
+                        return;
+                    } else {
+                        throw;
+                    }
+                }
+            }
+        }
+        LogStatus(QStringLiteral("サーバーが応答の前に接続を閉じたため、やり直します")
+                  + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+    }
+}
+
+TFtpEx::Judge TFtpEx::Removed(const QString& path, const QString& what)
+{
+    if (!LookNow || !path.startsWith(u'/')) return {};
+    return [this, path, what] {
+        switch (LookNow(path)) {
+        case FtpPresence::Present:
+            return Unanswered{Unanswered::Again, {}};
+        case FtpPresence::Absent:
+            return Unanswered{Unanswered::Done,
+                              QStringLiteral("サーバーが応答の前に接続を閉じましたが、%1は済んでいます").arg(what)};
+        case FtpPresence::Unknown:
+            break;
+        }
+        return Unanswered{Unanswered::Unsure,
+                          QStringLiteral("サーバーが応答の前に接続を閉じたため、%1が済んだか確かめられません").arg(what)};
+    };
+}
+
+TFtpEx::Judge TFtpEx::Renamed(const QString& from, const QString& to)
+{
+    if (!LookNow || !from.startsWith(u'/') || !to.startsWith(u'/')) return {};
+    return [this, from, to] {
+        const QString what = QStringLiteral("名前の変更");
+        // The old name still stands: nothing was renamed.
+        const FtpPresence old = LookNow(from);
+        if (old == FtpPresence::Present) return Unanswered{Unanswered::Again, {}};
+        if (old == FtpPresence::Absent && LookNow(to) == FtpPresence::Present)
+            return Unanswered{Unanswered::Done,
+                              QStringLiteral("サーバーが応答の前に接続を閉じましたが、%1は済んでいます").arg(what)};
+        return Unanswered{Unanswered::Unsure,
+                          QStringLiteral("サーバーが応答の前に接続を閉じたため、%1が済んだか確かめられません").arg(what)};
+    };
+}
+
 void TFtpEx::StandIn(const QString& folder)
 {
     folder_ = folder;
@@ -615,6 +728,8 @@ void TFtpEx::SendLine(const QByteArray& line)
     try {
         control_.WriteAll(line + "\r\n", WaitMs());
     } catch (const FtpTransportError&) {
+        // A reset that came before the line: the server ended the session.
+        if (loggedIn_ && control_.PeerClosed()) MarkEnded();
         Drop();
         throw;
     }
@@ -628,7 +743,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
     } catch (const FtpTransportError& e) {
         // A reply we could not read leaves the session out of step; one the
         // server ended meanwhile is opened again by the next operation.
-        if (loggedIn_ && control_.PeerClosed()) ended_ = true;
+        if (loggedIn_ && control_.PeerClosed()) MarkEnded();
         Drop();
         // The line it could not read is quoted, masked as replies are.
         if (!Password.isEmpty() && !dynamic_cast<const FtpTimeoutError*>(&e)) {
@@ -639,7 +754,8 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
     }
     DecodeReply(LastCmdResult);
     if (LastCmdResult.NumericCode == kClosingReply) {
-        ended_ = loggedIn_;
+        if (loggedIn_) MarkEnded();
+        else ended_ = false;
         Drop();
     }
     return LastCmdResult;
@@ -703,13 +819,18 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     if (control_.HasUnread()) {
         const std::optional<TIdReplyRFC> unasked = ReadUnasked();
         if (unasked && unasked->NumericCode == kClosingReply) {
-            ended_ = loggedIn_;
+            if (loggedIn_) MarkEnded();
+            else ended_ = false;
             Drop();
             throw FtpTransportError(FtpReplyLines(*unasked), QStringLiteral("\r\n"));
         }
         Drop();
         throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
     }
+    const qsizetype space = line.indexOf(' ');
+    const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
+    // Told before it goes: a session that ends now may have done it.
+    if (!OnlyAsks(verb)) acted_ = true;
     SendLine(line);
     bool stopped = false;
     FtpSocket::StopTest stop;
@@ -717,8 +838,6 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     // The replies to the log-in's commands may echo the password, whole or
     // (PASS's and ACCT's) the command cut short: masked before anything can
     // show them.
-    const qsizetype space = line.indexOf(' ');
-    const QString verb = QString::fromLatin1(line.left(space < 0 ? line.size() : space));
     QStringList secrets;
     SecretEcho echo = SecretEcho::Quoted;
     if (IsLogInVerb(verb)) {
@@ -1035,6 +1154,11 @@ void TFtpEx::Transfer(const QByteArray& command, TWorkMode mode, std::int64_t si
 
 void TFtpEx::ListDir(bool /*details*/)
 {
+    Redone([&] { ListOnce(); });
+}
+
+void TFtpEx::ListOnce()
+{
     const bool mlsd = ListsWithMlsd();
     // The site's list options go with every LIST, also where MLSD was
     // wanted and the server has none: a plain LIST hides the dot-names.
@@ -1156,6 +1280,11 @@ void TFtpEx::ConfirmReadable()
 
 QString TFtpEx::GetCurrentDir()
 {
+    return Redone([&] { return CurrentDir(); });
+}
+
+QString TFtpEx::CurrentDir()
+{
     ReopenIfEnded(true);
     Command("PWD");
     if (LastCmdResult.NumericCode != 257) throw FtpRefused(LastCmdResult);
@@ -1268,11 +1397,16 @@ bool TFtpEx::GetEx(const QString& remoteName, const platform::OpenFolder& folder
     // A fresh download goes to a file of its own in the target's folder and
     // takes its name only when complete, so a cancel never leaves half a
     // file under it.
-    platform::PendingTarget pending(folder.Fd(), "ftp", localPath); // removed unless committed
-    Retrieve(name, pending.Fd(), 0, localPath);
+    std::optional<platform::PendingTarget> pending; // removed unless committed
+    Redone([&] {
+        // A try the server broke off leaves nothing: the next has a file of its own.
+        pending.reset();
+        pending.emplace(folder.Fd(), "ftp", localPath);
+        Retrieve(name, pending->Fd(), 0, localPath);
+    });
     RequireWholeDownload(remoteName, sizeAsked);
-    ::fchmod(pending.Fd(), exists ? platform::ModeForNewContents(st.st_mode) : (0666 & ~ProcessUmask()));
-    return commit(pending);
+    ::fchmod(pending->Fd(), exists ? platform::ModeForNewContents(st.st_mode) : (0666 & ~ProcessUmask()));
+    return commit(*pending);
 }
 
 void TFtpEx::RequireWholeDownload(const QString& remoteName, std::int64_t sizeAsked) const
@@ -1387,6 +1521,11 @@ void TFtpEx::PutOpenFile(int fd, const QString& localPath, const QByteArray& nam
     // The size seen now is what goes: a file another program changes
     // meanwhile fails rather than sending more, or less, than that.
     const std::int64_t size = st.st_size;
+    Redone([&] { Store(fd, localPath, name, append, size); });
+}
+
+void TFtpEx::Store(int fd, const QString& localPath, const QByteArray& name, bool append, std::int64_t size)
+{
     const auto changed = [&] {
         return OsError(OsError::WholeMessage{}, EIO, QStringLiteral("転送中にサイズが変わりました: ") + localPath);
     };
@@ -1441,12 +1580,14 @@ void TFtpEx::ChangeDirEx(const QString& path)
 {
     const QByteArray line = Encoded(QStringLiteral("CWD"), path);
     const bool absolute = path.startsWith(u'/');
-    ReopenIfEnded(!absolute);
-    Command(line);
-    CheckReply();
-    // A relative path may go through links: where it leads, the server says.
-    if (absolute) StandIn(path);
-    else LearnFolder(path);
+    Redone([&] {
+        ReopenIfEnded(!absolute);
+        Command(line);
+        CheckReply();
+        // A relative path may go through links: where it leads, the server says.
+        if (absolute) StandIn(path);
+        else LearnFolder(path);
+    });
 }
 
 bool TFtpEx::ChangeDirTest(const QString& path)
@@ -1464,49 +1605,56 @@ bool TFtpEx::ChangeDirTest(const QString& path)
 std::int64_t TFtpEx::SizeEx(const QString& name, TIdFTPTransferType type)
 {
     const QByteArray line = Encoded(QStringLiteral("SIZE"), name);
-    ReopenIfEnded(!name.startsWith(u'/'));
-    // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I still
-    // gets its SIZE, and its answer decides.
-    if (!TrySetType(type)) {
-        ThrowIfEnded();
-        if (type == ftASCII) return -1;
-    }
-    Command(line);
-    if (LastCmdResult.NumericCode != 213) {
-        ThrowIfEnded();
-        return -1;
-    }
-    bool ok = false;
-    const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
-    return ok ? size : -1;
+    return Redone([&]() -> std::int64_t {
+        ReopenIfEnded(!name.startsWith(u'/'));
+        // Many servers refuse SIZE in ASCII mode; one that refuses TYPE I
+        // still gets its SIZE, and its answer decides.
+        if (!TrySetType(type)) {
+            ThrowIfEnded();
+            if (type == ftASCII) return -1;
+        }
+        Command(line);
+        if (LastCmdResult.NumericCode != 213) {
+            ThrowIfEnded();
+            return -1;
+        }
+        bool ok = false;
+        const std::int64_t size = LastCmdResult.Text.value(0).trimmed().toLongLong(&ok);
+        return ok ? size : -1;
+    });
 }
 
 std::uint16_t TFtpEx::MdtmEx(const QString& path)
 {
     const QByteArray line = Encoded(QStringLiteral("MDTM"), path);
-    ReopenIfEnded(!path.startsWith(u'/'));
-    Command(line);
-    return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
+    return Redone([&] {
+        ReopenIfEnded(!path.startsWith(u'/'));
+        Command(line);
+        return static_cast<std::uint16_t>(LastCmdResult.NumericCode);
+    });
 }
 
 FtpPresence TFtpEx::MlstEx(const QString& path, FtpListItem& out)
 {
     if (!mlsd_) return FtpPresence::Unknown;
     const QByteArray line = Encoded(QStringLiteral("MLST"), path);
-    ReopenIfEnded(!path.startsWith(u'/'));
-    Command(line);
-    const int code = LastCmdResult.NumericCode;
-    if (code / 100 != 2) {
-        ThrowIfEnded();
-        return code == 550 ? FtpPresence::Absent : FtpPresence::Unknown;
-    }
-    // The facts stand on the one line that begins with a blank; the name
-    // after them is not needed.
-    for (const QString& text : LastCmdResult.Text) {
-        if (!text.startsWith(u' ')) continue;
-        return ftplisting::ParseMlsdLine(text.mid(1).toLatin1(), out) ? FtpPresence::Present : FtpPresence::Unknown;
-    }
-    return FtpPresence::Unknown;
+    return Redone([&] {
+        ReopenIfEnded(!path.startsWith(u'/'));
+        Command(line);
+        const int code = LastCmdResult.NumericCode;
+        if (code / 100 != 2) {
+            ThrowIfEnded();
+            return code == 550 ? FtpPresence::Absent : FtpPresence::Unknown;
+        }
+        // The facts stand on the one line that begins with a blank; the
+        // name after them is not needed.
+        for (const QString& text : LastCmdResult.Text) {
+            if (!text.startsWith(u' ')) continue;
+            return ftplisting::ParseMlsdLine(text.mid(1).toLatin1(), out) ? FtpPresence::Present
+                                                                            : FtpPresence::Unknown;
+        }
+        return FtpPresence::Unknown;
+    });
 }
 
 FtpPresence TFtpEx::StatEx(const QString& path, FtpListItem& out)
@@ -1541,28 +1689,48 @@ void TFtpEx::ThrowIfEnded() const
 void TFtpEx::MakeDirEx(const QString& path)
 {
     const QByteArray line = Encoded(QStringLiteral("MKD"), path);
-    ReopenIfEnded(!path.startsWith(u'/'));
-    Command(line);
-    CheckReply();
+    // Made by the first, it answers that it exists: a refusal the caller
+    // looks at.
+    const Judge again = [] { return Unanswered{Unanswered::Again, {}}; };
+    Redone(
+        [&] {
+            ReopenIfEnded(!path.startsWith(u'/'));
+            Command(line);
+            CheckReply();
+        },
+        again);
 }
 
 void TFtpEx::DeleteEx(const QString& name)
 {
     const QByteArray line = Encoded(QStringLiteral("DELE"), name);
-    ReopenIfEnded(!name.startsWith(u'/'));
-    Command(line);
-    CheckReply();
+    Redone(
+        [&] {
+            ReopenIfEnded(!name.startsWith(u'/'));
+            Command(line);
+            CheckReply();
+        },
+        Removed(name, QStringLiteral("削除")));
 }
 
 void TFtpEx::RemoveDirEx(const QString& path)
 {
     const QByteArray line = Encoded(QStringLiteral("RMD"), path);
-    ReopenIfEnded(!path.startsWith(u'/'));
-    Command(line);
-    CheckReply();
+    Redone(
+        [&] {
+            ReopenIfEnded(!path.startsWith(u'/'));
+            Command(line);
+            CheckReply();
+        },
+        Removed(path, QStringLiteral("削除")));
 }
 
 void TFtpEx::RenameEx(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting)
+{
+    Redone([&] { RenameOnce(oldName, newName, refuseExisting); }, Renamed(oldName, newName));
+}
+
+void TFtpEx::RenameOnce(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting)
 {
     const QByteArray from = Encoded(QStringLiteral("RNFR"), oldName);
     const QByteArray to = Encoded(QStringLiteral("RNTO"), newName);
@@ -1646,12 +1814,21 @@ std::uint16_t TFtpEx::QuoteEx(const QString& command)
 void TFtpEx::SiteEx(const QString& command)
 {
     const QByteArray line = "SITE " + NameEncode(command);
-    ReopenIfEnded(true);
-    Command(line);
-    // "202 Command not implemented, superfluous at this site": nothing was
-    // done. Any other 2xx is the server's yes (SITE HELP answers 214).
-    const int code = LastCmdResult.NumericCode;
-    if (code / 100 != 2 || code == 202) throw FtpRefused(LastCmdResult);
+    // A mode set twice is set once; what another SITE does is not known.
+    Judge again;
+    if (command.startsWith(QLatin1String("CHMOD "), Qt::CaseInsensitive))
+        again = [] { return Unanswered{Unanswered::Again, {}}; };
+    Redone(
+        [&] {
+            ReopenIfEnded(true);
+            Command(line);
+            // "202 Command not implemented, superfluous at this site":
+            // nothing was done. Any other 2xx is the server's yes (SITE HELP
+            // answers 214).
+            const int code = LastCmdResult.NumericCode;
+            if (code / 100 != 2 || code == 202) throw FtpRefused(LastCmdResult);
+        },
+        again);
 }
 
 void TFtpEx::ListDirLinksMarked()

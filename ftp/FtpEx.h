@@ -35,11 +35,25 @@
 //   the next command acts in. A log-in that fails is that operation's
 //   failure (FtpTransportError: that logging in again failed and why, then
 //   the words the server ended the session with, which the status log has
-//   too), and the next one does not try again. Nothing sent on the old
-//   session goes again: a 421 in reply to a command, or a session that
-//   ends while a command awaits its reply, is that command's
-//   FtpTransportError (in the server's words), and the next operation
-//   logs in again.
+//   too), and the next one does not try again.
+// - A session the server ends within an operation (a 421 in reply to a
+//   command, a reset, a close while a reply is awaited; not a time-out,
+//   not a stop) logs in again as above and the operation goes on, but
+//   nothing that may have been done goes again unlooked at:
+//   1. An operation that had sent only questions (TYPE, PASV, SIZE, MDTM,
+//      MLST, CWD, PWD, LIST, RETR into a file of its own, RNFR: nothing
+//      that changes the server) runs once more from its start.
+//   2. MKD goes again (its answer, "exists" or not, is the look), and so
+//      does SITE CHMOD (a mode set twice is set once).
+//   3. DELE, RMD and RNTO of absolute paths are judged by LookNow: the
+//      entry (a rename's old name) still there, the step goes again; gone
+//      (and a rename's new name there), it was done, and LastCmdResult is
+//      the program's words saying so, code 0 (no reply of the server's
+//      came); where the look cannot tell, DeclinedError with why.
+//   4. Anything else (STOR, APPE, other SITE, a step without LookNow, a
+//      raw command) is that command's FtpTransportError, in the server's
+//      words, and the next operation logs in again.
+//   Each operation goes again at most once; the status log says so.
 // - Reply texts are decoded by the rule names are (NameDecode): a server's
 //   UTF-8 (or the site encoding's) words read as written, and bytes that
 //   form no character are kept, never replaced.
@@ -217,6 +231,10 @@ public:
     WorkBeginEvent OnWorkBegin;
     WorkEvent OnWork;
     WorkEndEvent OnWorkEnd;
+    // What stands at an absolute path now, looked at anew: the judge of a
+    // DELE, RMD or RNTO whose reply never came (contract, step 3). Unset:
+    // such a step is the session's loss.
+    std::function<FtpPresence(const QString& path)> LookNow;
     // Asked about every 100 ms while a command's reply is awaited: once it
     // says true, the rest of that reply has 2 s in all, else the session is
     // dropped and Exception "中止" raised. A reply that comes in time is
@@ -387,6 +405,25 @@ private:
     enum class Encoding { None, ShiftJis, EucJp, Utf8 };
 
     void SendLine(const QByteArray& line);
+    // What a look found of a step the server ended the session before
+    // answering (contract, steps 2 and 3), and the words for the log.
+    struct Unanswered {
+        enum How { Again, Done, Unsure } Is = Unsure;
+        QString Words;
+    };
+    using Judge = std::function<Unanswered()>;
+    // Runs op, an operation from its start, as the contract's steps say
+    // where the server ends the session in it; judge, given, tells a step
+    // that may have been done. Within another operation, op runs alone:
+    // the outer one goes again.
+    template <typename Op>
+    auto Redone(const Op& op, const Judge& judge = {}) -> decltype(op());
+    // The judge of a DELE or RMD of path, of a RNTO of from to to (step 3);
+    // none where a path is relative or nothing looks.
+    Judge Removed(const QString& path, const QString& what);
+    Judge Renamed(const QString& from, const QString& to);
+    // The server ended the session (ended_), counted.
+    void MarkEnded() noexcept;
     // At the start of every operation, before it sends anything: a session
     // the server ended logs in again (once: a failed log-in passes on, as
     // the contract says) and, with inFolder, goes back to the folder it
@@ -490,6 +527,12 @@ private:
     void ConfirmReadable();
     // STOR (APPE) of the open regular file fd as name; PutEx without the open.
     void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
+    // PutOpenFile's one try, of size bytes.
+    void Store(int fd, const QString& localPath, const QByteArray& name, bool append, std::int64_t size);
+    // GetCurrentDir's, ListDir's and RenameEx's one try.
+    QString CurrentDir();
+    void ListOnce();
+    void RenameOnce(const QString& oldName, const QString& newName, FtpEntryProbe* refuseExisting);
     // RETR of name into the open file out (from offset, with REST), through
     // Transfer; raises the reply of a refusal.
     void Retrieve(const QByteArray& name, int out, std::int64_t offset, const QString& localPath);
@@ -511,6 +554,12 @@ private:
     Encoding encoding_ = Encoding::None;
     // The server ended the session; no log-in has been tried since.
     bool ended_ = false;
+    // How often the server ended a session of this object (MarkEnded).
+    std::uint64_t ends_ = 0;
+    // A command that may change the server (any but a question) went out
+    // in the operation under way; and one is under way (Redone).
+    bool acted_ = false;
+    bool inOperation_ = false;
     // The lines of the reply the server ended the session with, unasked (as
     // FtpReplyLines, without the last line's end); empty where it said
     // nothing, and once a log-in is tried.

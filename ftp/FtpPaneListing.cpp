@@ -5,7 +5,9 @@
 #include "foundation/ExceptionText.h"
 #include "foundation/Log.h"
 #include "foundation/VersionInfo.h"
+#include "foundation/WindowWork.h"
 #include "ftp/FtpAddress.h"
+#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpSiteRules.h"
 #include "filelist/core/ListPaths.h"
 #include "foundation/PathUtil.h"
@@ -74,10 +76,12 @@ void MakeFtpEntry(const FtpListItem& item, std::int64_t timeZoneMinutes, kelnor:
 
 FtpConnectionPtr MakeFtpConnection()
 {
-    return FtpConnectionPtr(new TFtpEx, FtpConnectionCloser{[](TFtpEx* c) noexcept {
-                                c->Disconnect();
-                                delete c;
-                            }});
+    FtpConnectionPtr made(new TFtpEx, FtpConnectionCloser{[](TFtpEx* c) noexcept {
+                              c->Disconnect();
+                              delete c;
+                          }});
+    made->LookNow = FtpLookNow(made.get());
+    return made;
 }
 
 TFtpPaneListing::TFtpPaneListing(AskConnect ask) : ask_(std::move(ask)) {}

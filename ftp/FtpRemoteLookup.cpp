@@ -56,6 +56,11 @@ std::uint32_t ShownMode(const FtpListItem& item)
 
 } // namespace
 
+std::function<FtpPresence(const QString& path)> FtpLookNow(TFtpEx* connection)
+{
+    return [connection](const QString& path) { return FtpRemoteLookup(connection).Now(path); };
+}
+
 bool FtpRemoteLookup::Folder::WouldShow(const QString& name) const
 {
     return Listed && !Cut && !Unseen && (!platform::IsHiddenName(name) || ShowsDotNames);

@@ -97,6 +97,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -119,6 +120,9 @@ enum class FtpStoreRoute {
     Direct,     // a store or a rename straight onto it
     ViaOwnFile, // stored beside it under a hidden name first, the name given after FileNow(path, own)
 };
+// A connection's LookNow (ftp/FtpEx.h): a fresh lookup's Now, so nothing
+// the operation's own lookups kept outweighs what the server says now.
+std::function<FtpPresence(const QString& path)> FtpLookNow(TFtpEx* connection);
 
 class FtpRemoteLookup : public FtpEntryProbe {
 public:

@@ -138,7 +138,7 @@ QStringList FtpReplyLines(const TIdReplyRFC& reply)
     const QString code = QString::number(reply.NumericCode);
     if (reply.Text.isEmpty()) return {code, QString()};
     QStringList lines = FtpShownLines(reply);
-    lines.first().prepend(code + (lines.size() > 1 ? u'-' : u' '));
+    if (reply.NumericCode != 0) lines.first().prepend(code + (lines.size() > 1 ? u'-' : u' '));
     lines.append(QString());
     return lines;
 }

@@ -23,7 +23,8 @@ QStringList MaskSecrets(const QStringList& lines, const QStringList& secrets, Se
 // The lines of a reply as an error shows them, its secrets masked
 // (FtpShownLines): the code and a blank before a reply of one line
 // ("550 text"), the code and "-" before the first of several; an empty
-// line last, for the last line's end.
+// line last, for the last line's end. Code 0, words of the program's own
+// where no reply came, goes without a code.
 QStringList FtpReplyLines(const TIdReplyRFC& reply);
 // FtpReplyLines joined with CR LF: each line + CR LF, as the errors and the
 // logs take a text of several lines (Exception's lines, TLog1::Success).

@@ -1,6 +1,7 @@
 #include "ftp/FtpThread.h"
 
 #include "foundation/Messages.h"
+#include "ftp/FtpRemoteLookup.h"
 
 #include <mutex>
 
@@ -13,6 +14,7 @@ TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, con
         SavedOnWork = connection_->OnWork;
         SavedOnWorkEnd = connection_->OnWorkEnd;
         SavedStopRequested = connection_->StopRequested;
+        SavedLookNow = connection_->LookNow;
     } else {
         // The pane's session, should its server have closed it, is closed
         // here too: a server that serves one session at a time would
@@ -22,6 +24,7 @@ TFtpThread::TFtpThread(TFtpEx* paneConnection, const QString& operationName, con
         own_->Assign(*paneConnection);
         connection_ = own_.get();
     }
+    connection_->LookNow = FtpLookNow(connection_);
     connection_->OnWorkBegin = [this](TWorkMode m, std::int64_t n) { FtpWorkBegin(m, n); };
     connection_->OnWork = [this](TWorkMode m, std::int64_t n) { FtpWork(m, n); };
     connection_->OnWorkEnd = [this](TWorkMode m) { FtpWorkEnd(m); };
@@ -36,6 +39,7 @@ TFtpThread::~TFtpThread()
         connection_->OnWork = SavedOnWork;
         connection_->OnWorkEnd = SavedOnWorkEnd;
         connection_->StopRequested = SavedStopRequested;
+        connection_->LookNow = SavedLookNow;
     }
 }
 

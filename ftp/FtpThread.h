@@ -6,7 +6,9 @@
 // connects at its start and disconnects at its end, on every path (the
 // pane's own session, where its server closed it, is closed first). The
 // connection's transfer events reach FtpWorkBegin/FtpWork/FtpWorkEnd, which
-// stop a transfer once the worker is asked to stop.
+// stop a transfer once the worker is asked to stop, and a step the server
+// ended the session before answering is judged by a fresh look (LookNow:
+// FtpLookNow).
 #include "commands/FileOperationThread.h"
 #include "commands/OperationEnd.h"
 #include "ftp/FtpEx.h"
@@ -49,5 +51,6 @@ private:
     TFtpEx::WorkEvent SavedOnWork;
     TFtpEx::WorkEndEvent SavedOnWorkEnd;
     std::function<bool()> SavedStopRequested;
+    std::function<FtpPresence(const QString&)> SavedLookNow;
     EndNotification notify_;
 };

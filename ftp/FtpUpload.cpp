@@ -211,7 +211,7 @@ void TDirFtpUpload::KeepMode(const QString& temp, const QString& destination, No
 
 TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QString& destination, std::int64_t size,
                                                    bool& replacing, const DecideAgain& decideAgain, Notes& notes,
-                                                   QString& reply)
+                                                   QString& reply, bool again)
 {
     const QString temp = FtpHiddenBeside(destination, "up");
     const std::int64_t begun = Thread->TransfersBegun;
@@ -275,6 +275,14 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         // STOR went out, so nothing of ours is on the server.
         if (Thread->TransfersBegun == begun && (failure == FtpFailure::Local || failure == FtpFailure::Unsendable))
             throw;
+        // The server ended the session at the store, before any byte went:
+        // at most an empty hidden file of ours is there, and a fresh one
+        // takes the file.
+        if (again && failure == FtpFailure::Lost && Connection->EndedByServer() && Connection->TransfersAsked != asked
+            && Thread->TransfersBegun == begun && !Thread->IsCancelled()) {
+            if (!RemoveOwnFile(temp)) notes.Hidden << temp;
+            return StoreViaTemp(source, destination, size, replacing, decideAgain, notes, reply, false);
+        }
         // Nor where the session was lost (or the user stopped) before the
         // STOR went out: no hidden file was begun, none is named.
         if (Connection->TransfersAsked == asked) {

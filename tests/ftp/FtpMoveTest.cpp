@@ -493,18 +493,19 @@ TEST(FtpMoveProof, SourceGoesOnlyOnceTheCopyIsProven)
         // under: the time is not known, which is no change.
         {"whole, upload, SIZE and MDTM refused for the name", refusedForTheName, true, 0, text, false,
          "更新日時が確かめられないため削除しません"},
-        // The session ends (421) as the proof asks MDTM: a lost session,
-        // not a changed file.
-        {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, false,
+        // The session ends (421) as the proof asks MDTM: no changed file,
+        // and no answer; the question goes again on a new session, whose
+        // answer is the proof. The server's words are in the log.
+        {"session lost at the proof's MDTM, download", lostAtMdtm, false, 0, text, true,
          "421 Session ended by the test server."},
-        {"session lost at the proof's MDTM, upload", lostAtMdtm, true, 0, text, false,
+        {"session lost at the proof's MDTM, upload", lostAtMdtm, true, 0, text, true,
          "421 Session ended by the test server."},
         // And as it asks SIZE: the listing's size from before is no proof.
-        {"session lost at the proof's SIZE, download", lostAtSize, false, 0, text, false,
+        {"session lost at the proof's SIZE, download", lostAtSize, false, 0, text, true,
          "421 Session ended by the test server."},
-        {"session lost at the proof's SIZE, download, no MDTM", lostAtSize + noMdtm, false, 0, text, false,
+        {"session lost at the proof's SIZE, download, no MDTM", lostAtSize + noMdtm, false, 0, text, true,
          "421 Session ended by the test server."},
-        {"session lost at the proof's SIZE, upload", lostAtSize, true, 0, text, false,
+        {"session lost at the proof's SIZE, upload", lostAtSize, true, 0, text, true,
          "421 Session ended by the test server."},
     };
     for (const Case& c : cases) {

@@ -7,14 +7,18 @@
 #include "foundation/OperationOptions.h"
 #include "ftp/FtpDelete.h"
 #include "ftp/FtpDownload.h"
+#include "ftp/FtpDownloadMove.h"
+#include "ftp/FtpModifyAll.h"
 #include "ftp/FtpMove.h"
 #include "ftp/FtpPaneListing.h"
 #include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpUpload.h"
 #include "ftp/FtpUploadMove.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -572,16 +576,17 @@ TEST(FtpUploadStop, TheCleanupAfterAStopEndsWithinTheGraceOnASlowServer)
     ResetCommandState();
 }
 
-// A session the server ends mid-walk (after the first file's rename) on a
-// host that then drops connection attempts: the job's log-in again waits
-// for a connection that never comes, and a stop meanwhile is heard within
-// a second, where the whole time-out (20 s here) went by.
+// A session the server ends mid-walk (at the command after the first
+// file's rename, so the client has sent it) on a host that then drops
+// connection attempts: the job's log-in again waits for a connection that
+// never comes, and a stop meanwhile is heard within a second, where the
+// whole time-out (20 s here) went by.
 TEST(FtpUploadStop, AStopWhileAJobLogsInAgainIsHeardWithinASecond)
 {
     EnsureTestApp();
     ResetCommandState();
     CapturedLog log;
-    FtpServer server({QStringLiteral("--hang-up-after-rename"), QStringLiteral("--deaf-after-sessions"),
+    FtpServer server({QStringLiteral("--hang-up-at-the-command-after-rename"), QStringLiteral("--deaf-after-sessions"),
                       QStringLiteral("1")});
     ASSERT_GT(server.Port(), 0);
     server.MakeDir(QStringLiteral("up"));
@@ -614,4 +619,224 @@ TEST(FtpUploadStop, AStopWhileAJobLogsInAgainIsHeardWithinASecond)
     EXPECT_EQ(server.Read(QStringLiteral("up/a.txt")), QByteArray("a"));
     EXPECT_FALSE(QFileInfo::exists(server.Local(QStringLiteral("up/b.txt"))));
     ResetCommandState();
+}
+
+namespace {
+
+enum class Worker { Download, DownloadMove, Upload, UploadMove, MoveWithin, Delete, Chmod };
+
+// The job of kind over a.txt, b.txt and c.txt: on the server in src/ (to
+// local/got/, or to dst/ within), or in local/ (to dst/).
+std::unique_ptr<TFtpThread> JobOverThreeFiles(Worker kind, TFtpEx& pane, const QString& local)
+{
+    const OperationContext context = CurrentOperationContext();
+    QStringList sources, dests;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        const QString n = QString::fromLatin1(name);
+        const bool up = kind == Worker::Upload || kind == Worker::UploadMove;
+        sources << (up ? local + u'/' + n : QStringLiteral("/src/") + n);
+        dests << (kind == Worker::Download || kind == Worker::DownloadMove ? local + QStringLiteral("/got/") + n
+                                                                           : QStringLiteral("/dst/") + n);
+    }
+    switch (kind) {
+    case Worker::Download:
+        return std::make_unique<TFtpDownload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, context);
+    case Worker::DownloadMove:
+        return std::make_unique<TFtpDownloadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, context);
+    case Worker::Upload:
+        return std::make_unique<TFtpUpload>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, context);
+    case Worker::UploadMove:
+        return std::make_unique<TFtpUploadMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, context);
+    case Worker::MoveWithin:
+        return std::make_unique<TFtpMove>(&pane, sources, dests, nullptr, nullptr, mr::YesToAll, context);
+    case Worker::Delete:
+        return std::make_unique<TFtpDelete>(&pane, sources, nullptr, nullptr, context);
+    case Worker::Chmod: {
+        FtpModifyAllSettings s;
+        s.ChangePermission = true;
+        s.ClearMask = 0044;
+        return std::make_unique<TFtpModifyAll>(&pane, sources, s, ModifyAllParams{}, context);
+    }
+    }
+    return nullptr;
+}
+
+unsigned ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFFFFF;
+}
+
+} // namespace
+
+// The server ends the job's session at one command of b.txt's step, as it
+// reads it (a reset, as by a NAT's or a firewall's time-out; an orderly
+// close; a 421; or the command carried out and then the close): the job
+// logs in again and goes on, each of a.txt, b.txt and c.txt done once. A
+// question goes again; a store goes again under a fresh hidden name; a
+// DELE or a rename whose reply never came is looked at first (the old
+// name there: again; gone: it was done, and the log says so). The server's
+// disk is the verdict.
+TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
+{
+    EnsureTestApp();
+    ResetCommandState();
+    struct Row {
+        const char* What;
+        Worker Kind;
+        const char* End; // the server's --end-session rule
+        bool Done = false; // the step was carried out: the log says it was
+    };
+    const Row rows[] = {
+        {"download, reset at SIZE", Worker::Download, "SIZE b.txt reset"},
+        {"download, closed at SIZE", Worker::Download, "SIZE b.txt close"},
+        {"download, 421 to SIZE", Worker::Download, "SIZE b.txt 421"},
+        {"download, reset at RETR", Worker::Download, "RETR b.txt reset"},
+        {"download-move, closed at DELE", Worker::DownloadMove, "DELE b.txt close"},
+        {"download-move, DELE done, then closed", Worker::DownloadMove, "DELE b.txt done", true},
+        {"upload, reset at the store", Worker::Upload, "STOR .vesk2-up-*#2 reset"},
+        {"upload, 421 to the store", Worker::Upload, "STOR .vesk2-up-*#2 421"},
+        {"upload, closed at RNTO", Worker::Upload, "RNTO b.txt close"},
+        {"upload, RNTO done, then closed", Worker::Upload, "RNTO b.txt done", true},
+        {"upload-move, closed at the store", Worker::UploadMove, "STOR .vesk2-up-*#2 close"},
+        {"move within, reset at RNFR", Worker::MoveWithin, "RNFR b.txt reset"},
+        {"move within, 421 to RNTO", Worker::MoveWithin, "RNTO b.txt 421"},
+        {"move within, RNTO done, then reset", Worker::MoveWithin, "RNTO b.txt done", true},
+        {"delete, reset at DELE", Worker::Delete, "DELE b.txt reset"},
+        {"delete, 421 to DELE", Worker::Delete, "DELE b.txt 421"},
+        {"delete, DELE done, then closed", Worker::Delete, "DELE b.txt done", true},
+        {"change of mode, reset at SITE CHMOD", Worker::Chmod, "SITE b.txt reset"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End)});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeDir(QStringLiteral("dst"));
+        QTemporaryDir local;
+        QDir().mkpath(local.filePath(QStringLiteral("got")));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            const QString n = QString::fromLatin1(name);
+            server.MakeFile(QStringLiteral("src/") + n, "bytes of " + n.toLatin1());
+            ::chmod(QFile::encodeName(server.Local(QStringLiteral("src/") + n)).constData(), 0644);
+            WriteFile(local.filePath(n), "bytes of " + n.toLatin1());
+        }
+        CapturedLog log;
+        TFtpEx pane;
+        server.Configure(pane);
+        pane.ReadTimeout = 10000;
+        std::unique_ptr<TFtpThread> job = JobOverThreeFiles(r.Kind, pane, local.path());
+        RunWithin(*job, 60000);
+        const QString text = log.Lines().join(u'\n');
+        EXPECT_TRUE(job->Succeeded) << text.toStdString();
+        EXPECT_TRUE(log.Lines().contains(kReopened)) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("済んでいます")), r.Done) << text.toStdString();
+        job.reset();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            const QString n = QString::fromLatin1(name);
+            SCOPED_TRACE(name);
+            const QByteArray bytes = "bytes of " + n.toLatin1();
+            const bool sourceGoes = r.Kind == Worker::DownloadMove || r.Kind == Worker::UploadMove ||
+                                    r.Kind == Worker::MoveWithin || r.Kind == Worker::Delete;
+            const bool up = r.Kind == Worker::Upload || r.Kind == Worker::UploadMove;
+            const QString source = up ? local.filePath(n) : server.Local(QStringLiteral("src/") + n);
+            EXPECT_EQ(QFileInfo::exists(source), !sourceGoes);
+            switch (r.Kind) {
+            case Worker::Download:
+            case Worker::DownloadMove:
+                EXPECT_EQ(TreeOf(local.path()).at(QStringLiteral("got/") + n), bytes);
+                break;
+            case Worker::Upload:
+            case Worker::UploadMove:
+            case Worker::MoveWithin:
+                EXPECT_EQ(server.Read(QStringLiteral("dst/") + n), bytes);
+                break;
+            case Worker::Delete:
+                break;
+            case Worker::Chmod:
+                EXPECT_EQ(ModeOf(source), 0600u);
+                break;
+            }
+        }
+        // No hidden file of the job's is left, and nothing else came.
+        if (r.Kind == Worker::Upload || r.Kind == Worker::UploadMove || r.Kind == Worker::MoveWithin) {
+            EXPECT_EQ(NamesIn(server, QStringLiteral("dst")),
+                      (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        }
+    }
+    ResetCommandState();
+}
+
+// One step whose command the server ends the session at, alone on a
+// connection: what may have been done is never sent again unlooked at. A
+// store is the session's loss (the next operation logs in again), sent
+// once; a DELE without a look, too; a DELE whose look cannot tell fails as
+// the program's own refusal, saying why, sent once; a question and a MKD go
+// again. The server's command log and disk are the verdict.
+TEST(FtpSessionEnds, AStepThatMayHaveBeenDoneIsNeverSentAgainUnlookedAt)
+{
+    EnsureTestApp();
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("f.txt")), "mine");
+    enum class Look { None, Unknown };
+    struct Row {
+        const char* What;
+        const char* End;
+        Look Looks;
+        std::function<void(TFtpEx&)> Step;
+        const char* Verb; // counted in the command log
+        int Sent;
+        const char* Says; // in the error; "" for none
+        bool Declined = false;
+    };
+    const QString file = local.filePath(QStringLiteral("f.txt"));
+    const Row rows[] = {
+        {"STOR, reset", "STOR f.txt reset", Look::None, [&](TFtpEx& c) { c.PutEx(file, QStringLiteral("/f.txt"), false); },
+         "STOR", 1, "reset"},
+        {"DELE without a look, closed", "DELE x.txt close", Look::None,
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x.txt")); }, "DELE", 1, ""},
+        {"DELE whose look cannot tell, done", "DELE x.txt done", Look::Unknown,
+         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x.txt")); }, "DELE", 1, "削除が済んだか確かめられません", true},
+        {"SIZE, 421", "SIZE x.txt 421", Look::None,
+         [](TFtpEx& c) { EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")), 1); }, "SIZE", 2, nullptr},
+        {"MKD, done", "MKD new done", Look::None,
+         [](TFtpEx& c) { EXPECT_THROW(c.MakeDirEx(QStringLiteral("/new")), FtpRefused); }, "MKD", 2, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.What);
+        QTemporaryDir logs;
+        const QString commands = logs.filePath(QStringLiteral("commands"));
+        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End), QStringLiteral("--command-log"),
+                          commands});
+        ASSERT_GT(server.Port(), 0);
+        server.MakeFile(QStringLiteral("x.txt"), "x");
+        TFtpEx c;
+        server.Configure(c);
+        c.Passive = true;
+        if (r.Looks == Look::Unknown) c.LookNow = [](const QString&) { return FtpPresence::Unknown; };
+        c.Connect();
+        QString error;
+        bool declined = false;
+        try {
+            r.Step(c);
+        } catch (const DeclinedError& e) {
+            declined = true;
+            error = ExceptionText(e);
+        } catch (const std::exception& e) {
+            error = ExceptionText(e);
+        }
+        if (r.Says) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(error.contains(QString::fromUtf8(r.Says), Qt::CaseInsensitive)) << error.toStdString();
+            EXPECT_EQ(declined, r.Declined) << error.toStdString();
+        } else {
+            EXPECT_EQ(error, QString());
+        }
+        QFile log(commands);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        const QString verb = QString::fromLatin1(r.Verb);
+        EXPECT_EQ(lines.filter(QRegularExpression(u'^' + verb + u' ')).size(), r.Sent) << lines.join(u'|').toStdString();
+        // The session goes on: the next step logs in again.
+        EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")) >= 0, QFileInfo::exists(server.Local(QStringLiteral("x.txt"))));
+    }
 }

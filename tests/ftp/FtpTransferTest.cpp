@@ -1471,12 +1471,13 @@ TEST(FtpTransferPermissions, UploadNeverLosesTheServersFile)
          .Before = "g", .Big = "g", .InPlace = mr::YesToAll, .Asked = 1, .Succeeds = false, .G = cut,
          .HiddenLeft = 1, .Reply = QStringLiteral("途中までのファイルがサーバーに残っています: /up/g.txt")},
         // The rename was done and answered 550, then the server hung up on
-        // the question that followed: the temporary name is not claimed to
-        // stay.
+        // the question that followed: the question goes again after the
+        // log-in again, and finds the rename done; the temporary name is not
+        // claimed to stay.
         {.Name = "rename done, answered 550, then the connection closed",
          .ServerArgs = {QStringLiteral("--rename-answers-550"),
                         QStringLiteral("--hang-up-at-the-command-after-rename")},
-         .Before = "fg", .Succeeds = false, .G = "old", .Reply = QStringLiteral("名前の変更が済んだか確かめられません")},
+         .Before = "fg"},
         // A rename that copies and answers 550: the old files cannot step
         // aside, the replacements go straight onto them, and the copies
         // the refused renames left are named.

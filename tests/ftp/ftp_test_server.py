@@ -878,6 +878,47 @@ def deaf_after_sessions(handler, sessions):
     handler.on_connect = on_connect
 
 
+def end_sessions(handler, rules):
+    """Ends a session at a fixed point: where the client has sent a command
+    and waits for its reply. Each rule ("VERB NAME[#N] HOW") acts once, on
+    the N-th matching command over the server's life."""
+    import fnmatch
+    import struct
+    parsed = []
+    for rule in rules:
+        verb, name, how = rule.split()
+        name, _, nth = name.partition("#")
+        parsed.append({"verb": verb.upper(), "name": name, "nth": int(nth or 1), "how": how, "seen": 0})
+    processing = handler.pre_process_command
+
+    def end(self, line, cmd, arg):
+        last = arg.rstrip("/").rsplit("/", 1)[-1] if arg else ""
+        for r in parsed:
+            if r["seen"] < r["nth"] and cmd == r["verb"] and fnmatch.fnmatchcase(last, r["name"]):
+                r["seen"] += 1
+                if r["seen"] < r["nth"]:
+                    continue
+                if r["how"] == "reset":
+                    self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.close()
+                elif r["how"] == "close":
+                    self.close()
+                elif r["how"] == "421":
+                    self.respond("421 Service not available, closing control connection.")
+                    self.close_when_done()
+                else:
+                    self.respond = lambda *args, **kwargs: None
+                    try:
+                        processing(self, line, cmd, arg)
+                    finally:
+                        self.__dict__.pop("respond", None)
+                    self.close()
+                return
+        return processing(self, line, cmd, arg)
+
+    handler.pre_process_command = end
+
+
 def log_commands(handler, path):
     """Appends each command line to the file path, as the server takes it."""
     before = handler.pre_process_command
@@ -1396,6 +1437,11 @@ def main():
     p.add_argument("--deaf-after-sessions", type=int, default=0,
                    help="once this many sessions were taken, a connect to the server waits without a reply, as at a"
                         " host that drops connection attempts")
+    p.add_argument("--end-session", action="append", default=[],
+                   help="\"VERB NAME[#N] HOW\": the N-th command VERB (the first by default) whose argument's last"
+                        " part matches NAME (fnmatch) ends its session as the server reads it, once: HOW is"
+                        " reset (the connection reset), close (closed unanswered), 421 (answered 421, then"
+                        " closed) or done (carried out, then closed unanswered)")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")
@@ -1765,6 +1811,8 @@ def main():
         deaf_after_sessions(Handler, a.deaf_after_sessions)
     if a.umask:
         os.umask(int(a.umask, 8))
+    if a.end_session:
+        end_sessions(Handler, a.end_session)
     if a.command_log:
         log_commands(Handler, a.command_log)
     Handler.authorizer = auth

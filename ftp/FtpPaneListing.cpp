@@ -15,9 +15,13 @@
 #include "platform/PathParts.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -117,7 +121,7 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         const bool again = madeWith_.Host == hostName && madeWith_.Port == (port ? port : 21) &&
                            madeWith_.User == UrlDecode(user);
         FtpConnectSettings s;
-        if (!ask_(hostName, port, user, path, again ? madeWith_.Site : -1, s)) return false;
+        if (!ask_(hostName, port, user, path, again ? madeWith_.Site : -1, s)) throw kelnor::EListingCancelled();
         madeWith_ = MadeWith{};
         // The dialog refuses such a port; nor is one from elsewhere ever cut
         // to another port.
@@ -130,63 +134,109 @@ bool TFtpPaneListing::ListFolder(QString& user, QString& host, QString& path)
         host = JoinFtpHostPort(s.Host, s.Port);
         user = s.User;
         path = s.Dir;
+        FtpConnection = MakeFtpConnection();
+        TFtpEx& c = *FtpConnection;
+        c.Host = s.Host;
+        c.Port = s.Port;
+        c.Username = UrlDecode(user);
+        madeWith_ = MadeWith{c.Host, c.Port, c.Username, s.Site};
+        c.Password = s.Password;
+        c.Passive = s.Passive;
+        // Nor does a time-out end every wait at once, or none, or
+        // overflow as milliseconds.
+        c.ReadTimeout = std::clamp(s.ReadTimeoutSeconds, 1, kMaxFtpReadTimeOut) * 1000;
+        c.SetServerEncoding(s.Encoding);
+        c.UseMLIS = s.UseMLST;
+        c.ListOpt = s.ListOpt;
+        c.SetAsciiExtensions(s.AsciiExt);
+        c.TimeZoneMinutes = s.TimeZoneMinutes;
+        c.MdtmLocal = s.MdtmLocal;
+        c.ShareSession = s.ShareSession;
+    }
+    TFtpEx& c = *FtpConnection;
+    PaneSteps steps;
+    const bool stopped = RunOffWindow(c, [&] { steps = TakeSteps(c, !reuse, goingUp, path); });
+    if (steps.Error) {
         try {
-            FtpConnection = MakeFtpConnection();
-            TFtpEx& c = *FtpConnection;
-            c.Host = s.Host;
-            c.Port = s.Port;
-            c.Username = UrlDecode(user);
-            madeWith_ = MadeWith{c.Host, c.Port, c.Username, s.Site};
-            c.Password = s.Password;
-            c.Passive = s.Passive;
-            // Nor does a time-out end every wait at once, or none, or
-            // overflow as milliseconds.
-            c.ReadTimeout = std::clamp(s.ReadTimeoutSeconds, 1, kMaxFtpReadTimeOut) * 1000;
-            c.SetServerEncoding(s.Encoding);
-            c.UseMLIS = s.UseMLST;
-            c.ListOpt = s.ListOpt;
-            c.SetAsciiExtensions(s.AsciiExt);
-            c.TimeZoneMinutes = s.TimeZoneMinutes;
-            c.MdtmLocal = s.MdtmLocal;
-            c.ShareSession = s.ShareSession;
+            std::rethrow_exception(steps.Error);
+        } catch (const std::exception& e) {
+            const FtpFailure failure = ClassifyFtpFailure(e, c);
+            if (stopped || failure == FtpFailure::Stopped) {
+                // The user's stop, or the session's end: nothing failed. A
+                // session still in step stays for the next listing.
+                if (!c.Connected() && !c.EndedByServer()) FtpConnection.reset();
+                throw kelnor::EListingStopped();
+            }
+            if (!steps.LoggedIn && !reuse) {
+                Fail(e);
+                FtpConnection.reset();
+                return false;
+            }
+            // The server took the change of folder: the box says the listing
+            // failed (passive mode refused, the server's own failure), not it.
+            Fail(e, steps.Changed && !steps.Listed ? kelnor::ListingFailure::ReadEntries
+                                                   : kelnor::ListingFailure::ChangeFolder);
+            // Lost: the connection stays; one that lost its step has closed
+            // itself. A link may lead to a file: the server's "no folder" for
+            // it says nothing against the connection, which still stands
+            // where it was.
+            const bool linkRefused = failure == FtpFailure::Refused && reuse && !steps.Changed && IsListedLink(path);
+            if (failure != FtpFailure::Lost && !linkRefused) FtpConnection.reset();
+            return false;
+        }
+    }
+    path = steps.Path;
+    listedFolder_ = path;
+    listedLinks_.clear();
+    return true;
+}
+
+TFtpPaneListing::PaneSteps TFtpPaneListing::TakeSteps(TFtpEx& c, bool logIn, bool goingUp, const QString& path)
+{
+    PaneSteps steps;
+    try {
+        // A job sharing the session holds it while it runs; so does this.
+        std::unique_lock<std::mutex> session(c.SessionMutex(), std::defer_lock);
+        while (!session.try_lock()) {
+            if (c.StopRequested && c.StopRequested()) throw FtpStopped();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (logIn) {
             c.Connect();
+            steps.LoggedIn = true;
             // The server's words, masked as every reply shown is.
             if (TLog* log = OperationLog()) {
                 log->InfoLines(TFtpEx::ShownLines(TIdReplyRFC{0, {c.SystemDesc}, {c.Password}}));
                 // The login reply, a log line for each of its lines.
                 log->InfoLines(TFtpEx::ShownLines(c.LoginMsg));
             }
-        } catch (const std::exception& e) {
-            Fail(e);
-            FtpConnection.reset();
-            return false;
         }
-    }
-    TFtpEx& c = *FtpConnection;
-    bool changed = false;
-    bool listed = false;
-    try {
-        if (goingUp) path = EnterNearest(c, path);
+        steps.Path = path;
+        if (goingUp) steps.Path = EnterNearest(c, path);
         else if (!path.isEmpty()) c.ChangeDirEx(path);
-        changed = true;
+        steps.Changed = true;
         ListWhatComes(c);
-        listed = true;
-        path = c.GetCurrentDir();
-    } catch (const std::exception& e) {
-        // The server took the change of folder: the box says the listing
-        // failed (passive mode refused, the server's own failure), not it.
-        Fail(e, changed && !listed ? kelnor::ListingFailure::ReadEntries : kelnor::ListingFailure::ChangeFolder);
-        const FtpFailure failure = ClassifyFtpFailure(e, c);
-        // Lost: the connection stays; one that lost its step has closed
-        // itself. A link may lead to a file: the server's "no folder" for it
-        // says nothing against the connection, which still stands where it was.
-        const bool linkRefused = failure == FtpFailure::Refused && reuse && !changed && IsListedLink(path);
-        if (failure != FtpFailure::Lost && !linkRefused) FtpConnection.reset();
-        return false;
+        steps.Listed = true;
+        steps.Path = c.GetCurrentDir();
+    } catch (...) {
+        steps.Error = std::current_exception();
     }
-    listedFolder_ = path;
-    listedLinks_.clear();
-    return true;
+    return steps;
+}
+
+bool TFtpPaneListing::RunOffWindow(TFtpEx& c, const std::function<void()>& steps)
+{
+    std::atomic<bool> stop{false};
+    // Set and given back on this thread, while nothing else uses it.
+    const std::function<bool()> before = c.StopRequested;
+    c.StopRequested = [&stop] { return stop.load(); };
+    const auto restore = qScopeGuard([&] { c.StopRequested = before; });
+    const QString where = c.Host;
+    WindowWork work;
+    work.Run = steps;
+    work.Stop = [&stop] { stop = true; };
+    work.Progress = [where] { return where + QStringLiteral("\nFTPサーバーと通信しています"); };
+    return RunWindowWork(work);
 }
 
 void TFtpPaneListing::ListWhatComes(TFtpEx& c)

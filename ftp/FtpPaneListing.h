@@ -10,6 +10,12 @@
 //
 // The connection dialog is reached through AskConnect, so the logic runs
 // without widgets (the frame passes the real dialog, tests a function).
+// Everything that talks to the server (the log-in, the change of folder,
+// the listing) runs off the window's thread as a work of the window's own
+// (foundation/WindowWork.h): the window stays alive, and its progress
+// window's stop, or the session's end, ends the wait at the next tick of
+// the connection's (a connect, a data port that never answers: within
+// 100 ms; a reply due: within its grace).
 #include "filelist/core/FileData.h"
 #include "filelist/core/ListingSource.h"
 #include "ftp/FtpConnection.h"
@@ -19,6 +25,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -65,16 +72,17 @@ public:
     explicit TFtpPaneListing(AskConnect ask);
 
     // The pane's source: "ftp://[user@]host[:port]/path". A refused
-    // connection, a cancelled dialog or a folder the server refuses throws
-    // (the reason is in the operation log and, but for a cancel, in the
-    // error after its first lines, which say whether the way there or the
-    // listing of the folder it went to failed); going up from the folder
-    // listed last,
-    // a folder the server no longer has gives way to the nearest one
-    // above it that the server takes; an address whose port no
-    // connection can use (":70000") throws that refusal before any dialog;
-    // the listing starts with "..", and names that are not plain are not
-    // listed.
+    // connection or a folder the server refuses throws (the reason is in
+    // the operation log and in the error after its first lines, which say
+    // whether the way there or the listing of the folder it went to
+    // failed); a cancelled dialog throws EListingCancelled, and a stop
+    // (the progress window's, the session's end) EListingStopped, the
+    // connection kept where its session is still in step; going up from
+    // the folder listed last, a folder the server no longer has gives way
+    // to the nearest one above it that the server takes; an address whose
+    // port no connection can use (":70000") throws that refusal before any
+    // dialog; the listing starts with "..", and names that are not plain
+    // are not listed.
     const kelnor::ListingTraits& Traits() const override
     {
         return kelnor::StandardListingTraits(kelnor::ListingKind::Remote);
@@ -119,8 +127,24 @@ public:
 private:
     // Connects or reuses the connection and lists the folder; user, host and
     // path become the ones used, path as PWD gives it ("\" is a character
-    // of names there). False when it failed (logged) or the user cancelled.
+    // of names there). False when it failed (logged); a cancel or a stop
+    // throws as Open says.
     bool ListFolder(QString& user, QString& host, QString& path);
+    // What the steps off the window's thread came to.
+    struct PaneSteps {
+        bool LoggedIn = false; // a new connection logged in
+        bool Changed = false;  // the server took the change of folder
+        bool Listed = false;
+        QString Path;          // where the session went (PWD's path once listed)
+        std::exception_ptr Error;
+    };
+    // The steps, on the work's thread, c's session lock held: logs in where
+    // logIn, changes into path (goingUp: the nearest folder above that the
+    // server takes), lists it and asks PWD; what fails ends them, in Error.
+    static PaneSteps TakeSteps(TFtpEx& c, bool logIn, bool goingUp, const QString& path);
+    // Runs steps as a work of the window's own, c's stop its window's;
+    // true when the window or the session's end asked it to stop.
+    static bool RunOffWindow(TFtpEx& c, const std::function<void()>& steps);
     // Entries made from items with the same text block share their texts:
     // the last few made, and the one to share for an item (null: none yet).
     struct SharedTexts {

@@ -1215,6 +1215,9 @@ void TFormMain::ShowSearchResult(const appevent::AppEvent* message)
 
 void TFormMain::ApplicationEvents1Exception(const std::exception& e)
 {
+    // The user's own cancel: nothing failed.
+    if (dynamic_cast<const kelnor::EListingCancelled*>(&e))
+        return;
     const QString text = ErrorText(e);
     if (TLog* log = OpLog())
         log->InfoLines(ExceptionLines(e));

@@ -82,6 +82,8 @@ EArchiveUnreadable::EArchiveUnreadable(const QString& archive, const QString& li
 
 EListingStopped::EListingStopped() : Exception(QStringLiteral("中止しました。")) {}
 
+EListingCancelled::EListingCancelled() : EListingStopped(QStringLiteral("キャンセルしました。")) {}
+
 EListingBusy::EListingBusy() : Exception(QStringLiteral("アーカイバは別の処理を実行中です。")) {}
 
 bool ArchiveFileOnPath(const QString& path, QString& archiveFile, FileData* archiveEntry)

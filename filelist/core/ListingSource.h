@@ -153,10 +153,21 @@ public:
 };
 
 // The user stopped a listing that read behind its progress window (a large
-// archive): "中止しました。". The pane keeps what it showed, also on a refresh.
+// archive, a server that does not answer): "中止しました。". The pane keeps
+// what it showed, also on a refresh.
 class EListingStopped : public Exception {
 public:
     EListingStopped();
+
+protected:
+    explicit EListingStopped(const QString& message) : Exception(message) {}
+};
+
+// The user cancelled a question the listing asked (the connection dialog):
+// a stop of the listing that nothing failed in, so no error is shown.
+class EListingCancelled : public EListingStopped {
+public:
+    EListingCancelled();
 };
 
 // The library that reads the archive works for another job of the program

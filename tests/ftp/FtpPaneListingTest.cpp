@@ -588,8 +588,9 @@ TEST_F(FtpPaneListingTest, UrlEncodedUserIsDecodedForTheComparison)
 TEST_F(FtpPaneListingTest, CancelOrFailureLeavesNoConnection)
 {
     ASSERT_TRUE(List(QStringLiteral("user"), QStringLiteral("/pub")).found);
+    // A cancel is no failure: nothing to say but that.
     cancel = true;
-    EXPECT_FALSE(List(QStringLiteral("user"), QString()).found);
+    EXPECT_THROW(List(QStringLiteral("user"), QString()), kelnor::EListingCancelled);
     EXPECT_FALSE(pane.FtpConnection);
     cancel = false;
 

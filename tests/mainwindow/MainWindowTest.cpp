@@ -2,6 +2,7 @@
 // driven offscreen: events, tabs, the function-key bar, closing and saving.
 #include "commands/FileSearch.h"
 #include "controls/LabeledEdit.h"
+#include "dialogs/DialogQuestions.h"
 #include "filelist/FileListView.h"
 #include "filelist/core/ListPaths.h"
 #include "foundation/AppEvents.h"
@@ -94,6 +95,13 @@ public:
         if (WhileShown)
             WhileShown();
         return Answer;
+    }
+    // A work of the window's own: behind the program's own progress window
+    // where the case wants one, else waited for without a window.
+    bool ProgressWindow = false;
+    int ShowWorkProgress(const ThreadProgressWatch& watch) override
+    {
+        return ProgressWindow ? DialogQuestions().ShowWorkProgress(watch) : UserQuestions::ShowWorkProgress(watch);
     }
     // The local and the FTP modify dialog: the name typed into it, or
     // cancelled.
@@ -1284,7 +1292,8 @@ private slots:
             QCOMPARE(f->FileList->GetPath(), here);
             QCOMPARE(f->LabelPath->text(), here);
             QCOMPARE(f->FileList->PaneKind(), kelnor::ListingKind::Local);
-            QCOMPARE(questions_.Texts.size(), 1);
+            // The user's own cancel is no error: no box says one.
+            QCOMPARE(questions_.Texts.size(), cancel ? 0 : 1);
             Flush(w.get());
             // The refused connection's reason: "127.0.0.1: <the system's text>".
             if (!cancel)
@@ -1292,6 +1301,69 @@ private slots:
                              QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1: \\S"), QRegularExpression::MultilineOption)),
                          qPrintable(w->MemoLog->toPlainText()));
         }
+    }
+
+    // A server whose passive data port never answers (a firewall that
+    // drops it, a server behind NAT naming a private address): the pane's
+    // log-in and listing wait off the window's thread, so the window's event
+    // loop keeps turning (its longest turn far below the 20 s time-out, the
+    // whole of which it froze for), and Esc in the progress window ends the
+    // wait within a second, the pane where it was.
+    void aPassivePortThatNeverAnswersLeavesTheWindowAlive()
+    {
+        FtpServer server({QStringLiteral("--dead-passive")});
+        QVERIFY(server.Port() > 0);
+        server.MakeDir(QStringLiteral("pub"));
+        auto w = Start();
+        TFrameFileList* f = w->GetActiveFrame();
+        f->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
+        const QString here = f->FileList->GetPath();
+        questions_.Texts.clear();
+        questions_.ProgressWindow = true;
+        OnNextModal([](QDialog* d) {
+            auto* c = static_cast<TFormFtpConnect*>(d);
+            c->LabeledEditPassword->setText(QStringLiteral("secret"));
+            c->CheckBoxPassive->setChecked(true);
+            c->LabeledEditReadTimeOut->setText(QStringLiteral("20"));
+            c->ButtonOk->click();
+        });
+        QElapsedTimer t;
+        t.start();
+        // The event loop's turns, timed by a timer of 10 ms.
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTick.restart()); });
+        // Esc in the progress window once it has waited a while.
+        qint64 escAt = -1;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (escAt >= 0 || !modal || modal->objectName() != QStringLiteral("FormThreadProgress") || t.elapsed() < 1500)
+                return;
+            escAt = t.elapsed();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        sinceTick.start();
+        tick.start();
+        poll.start();
+        bool stopped = false;
+        try {
+            f->FileList->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
+        } catch (const kelnor::EListingStopped&) {
+            stopped = true;
+        }
+        const qint64 ended = t.elapsed();
+        tick.stop();
+        poll.stop();
+        questions_.ProgressWindow = false;
+        QVERIFY2(escAt >= 0, qPrintable(QStringLiteral("ended after %1 ms without a progress window").arg(ended)));
+        QVERIFY(stopped);
+        QVERIFY2(ended - escAt < 1000, qPrintable(QStringLiteral("Esc heard after %1 ms").arg(ended - escAt)));
+        QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the window's longest turn: %1 ms").arg(longest)));
+        QCOMPARE(f->FileList->GetPath(), here);
     }
 
     // A pane saved on an FTP folder asks for the log-in during the start.

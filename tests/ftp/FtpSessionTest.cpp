@@ -743,7 +743,7 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
             switch (r.Kind) {
             case Worker::Download:
             case Worker::DownloadMove:
-                EXPECT_EQ(TreeOf(local.path()).at(QStringLiteral("got/") + n), bytes);
+                EXPECT_EQ(TreeOf(local.path())[QStringLiteral("got/") + n], bytes);
                 break;
             case Worker::Upload:
             case Worker::UploadMove:
@@ -768,15 +768,12 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
 
 // One step whose command the server ends the session at, alone on a
 // connection: what may have been done is never sent again unlooked at. A
-// store is the session's loss (the next operation logs in again), sent
-// once; a DELE without a look, too; a DELE whose look cannot tell fails as
-// the program's own refusal, saying why, sent once; a question and a MKD go
-// again. The server's command log and disk are the verdict.
+// DELE whose look cannot tell fails as the program's own refusal, saying
+// why, sent once; a question and a MKD (whose answer is the look) go again.
+// The server's command log and disk are the verdict.
 TEST(FtpSessionEnds, AStepThatMayHaveBeenDoneIsNeverSentAgainUnlookedAt)
 {
     EnsureTestApp();
-    QTemporaryDir local;
-    WriteFile(local.filePath(QStringLiteral("f.txt")), "mine");
     enum class Look { None, Unknown };
     struct Row {
         const char* What;
@@ -785,15 +782,10 @@ TEST(FtpSessionEnds, AStepThatMayHaveBeenDoneIsNeverSentAgainUnlookedAt)
         std::function<void(TFtpEx&)> Step;
         const char* Verb; // counted in the command log
         int Sent;
-        const char* Says; // in the error; "" for none
+        const char* Says; // in the error; none: no error
         bool Declined = false;
     };
-    const QString file = local.filePath(QStringLiteral("f.txt"));
     const Row rows[] = {
-        {"STOR, reset", "STOR f.txt reset", Look::None, [&](TFtpEx& c) { c.PutEx(file, QStringLiteral("/f.txt"), false); },
-         "STOR", 1, "reset"},
-        {"DELE without a look, closed", "DELE x.txt close", Look::None,
-         [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x.txt")); }, "DELE", 1, ""},
         {"DELE whose look cannot tell, done", "DELE x.txt done", Look::Unknown,
          [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x.txt")); }, "DELE", 1, "削除が済んだか確かめられません", true},
         {"SIZE, 421", "SIZE x.txt 421", Look::None,

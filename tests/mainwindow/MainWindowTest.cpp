@@ -1354,6 +1354,8 @@ private slots:
             f->FileList->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
         } catch (const kelnor::EListingStopped&) {
             stopped = true;
+        } catch (const Exception&) {
+            // Failed at the time-out: the checks below say how it went.
         }
         const qint64 ended = t.elapsed();
         tick.stop();

@@ -275,11 +275,12 @@ TDirFtpUpload::ViaTemp TDirFtpUpload::StoreViaTemp(const QString& source, QStrin
         // STOR went out, so nothing of ours is on the server.
         if (Thread->TransfersBegun == begun && (failure == FtpFailure::Local || failure == FtpFailure::Unsendable))
             throw;
-        // The server ended the session at the store, before any byte went:
-        // at most an empty hidden file of ours is there, and a fresh one
-        // takes the file.
+        // The server ended the session at the store or before its reply
+        // came (a NAT's time-out of the idle control connection during a
+        // long transfer): nothing but this hidden file of ours has the
+        // bytes, whole or not, and a fresh one takes the file again.
         if (again && failure == FtpFailure::Lost && Connection->EndedByServer() && Connection->TransfersAsked != asked
-            && Thread->TransfersBegun == begun && !Thread->IsCancelled()) {
+            && notes.UnsureFrom.isEmpty() && !Thread->IsCancelled()) {
             if (!RemoveOwnFile(temp)) notes.Hidden << temp;
             return StoreViaTemp(source, destination, size, replacing, decideAgain, notes, reply, false);
         }

@@ -232,9 +232,9 @@ private:
     // folder (or the hidden file) away meanwhile, or another program moved
     // or removed the folder: reply says so, and notes name the hidden file
     // where it is now (or as it was stored, where that is not known);
-    // throws what broke off, with notes naming what stays. A store the
-    // server ended the session at, before any byte went, goes again under
-    // a fresh hidden name, once (again), the first one taken away or named.
+    // throws what broke off, with notes naming what stays. A store whose
+    // session the server ended before its reply came goes again under a
+    // fresh hidden name, once (again), the first one taken away or named.
     ViaTemp StoreViaTemp(const QString& source, QString& destination, std::int64_t size, bool& replacing,
                          const DecideAgain& decideAgain, Notes& notes, QString& reply, bool again = true);
     // Deletes a file this upload put on the server; false when it may still

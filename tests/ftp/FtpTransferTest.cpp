@@ -1314,7 +1314,9 @@ TEST(FtpTransferStop, StopEndsAnUploadWhoseCommandReplyDribbles)
 // An upload broken off by the server: its hidden temporary file is removed
 // while the session lasts, and over a new session when the server closed
 // the old one; where neither can delete it (a user who may not), the
-// failure's log line names the file left on the server.
+// failure's log line names the file left on the server. A session the
+// server ended goes on: the file goes once more under a fresh hidden name
+// (broken off again here), which is removed or named the same way.
 TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
 {
     EnsureTestApp();
@@ -1354,8 +1356,9 @@ TEST(FtpTransferBroken, UploadBrokenOffRemovesOrNamesItsTemporaryFile)
         EXPECT_FALSE(up.exists(QStringLiteral("big.bin")));
         const QString text = log.Lines().join(u'\n');
         if (c.Left) {
-            ASSERT_EQ(temps.size(), 1);
-            EXPECT_TRUE(text.contains(QStringLiteral("/up/") + temps.first())) << text.toStdString();
+            ASSERT_EQ(temps.size(), QByteArray(c.Break) == "control" ? 2 : 1);
+            for (const QString& temp : temps)
+                EXPECT_TRUE(text.contains(QStringLiteral("/up/") + temp)) << text.toStdString();
         } else {
             EXPECT_TRUE(temps.isEmpty()) << temps.join(u' ').toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral(".vesk2-up-"))) << text.toStdString();

@@ -258,6 +258,15 @@ bool OnlyAsks(const QString& verb)
     return false;
 }
 
+// A reply the server ends the session with: 421, as the standard has a
+// server say it closes, and vsftpd's "500 OOPS: …", which it writes as its
+// session's process exits (also when that process was killed).
+bool EndsTheSession(const TIdReplyRFC& reply)
+{
+    if (reply.NumericCode == kClosingReply) return true;
+    return reply.NumericCode == 500 && reply.Text.value(0).startsWith(QLatin1String("OOPS:"));
+}
+
 // The log-in commands whose replies may echo a secret.
 bool IsLogInVerb(const QString& verb)
 {
@@ -504,7 +513,7 @@ void TFtpEx::LetGoIfEnded() noexcept
     if (!control_.IsOpen() || !loggedIn_ || !control_.PeerClosed()) return;
     std::optional<TIdReplyRFC> said;
     if (control_.HasUnread()) said = ReadUnasked();
-    LetGo(said && said->NumericCode == kClosingReply ? said : std::nullopt);
+    LetGo(said && EndsTheSession(*said) ? said : std::nullopt);
 }
 
 void TFtpEx::ReopenIfEnded(bool inFolder)
@@ -515,7 +524,7 @@ void TFtpEx::ReopenIfEnded(bool inFolder)
             // reply. A server that ends an idle session says why first
             // ("421 Timeout.").
             const std::optional<TIdReplyRFC> said = ReadUnasked();
-            if (!said || said->NumericCode != kClosingReply) {
+            if (!said || !EndsTheSession(*said)) {
                 Drop();
                 throw FtpTransportError(QStringLiteral("応答が命令と合わないため切断しました"));
             }
@@ -612,6 +621,12 @@ auto TFtpEx::Redone(const Op& op, const Judge& judge) -> decltype(op())
         } catch (const OsError&) {
             throw; // of this machine, or the program's own refusal
         } catch (const Exception& e) {
+            // A refusal the server closed the session after was its last
+            // word, no answer.
+            if (!ended_ && loggedIn_ && control_.IsOpen() && control_.PeerClosed()) {
+                MarkEnded();
+                Drop();
+            }
             if (round > 0 || !endedHere()) throw;
             why = e.Lines().value(0).trimmed();
             if (acted_) {
@@ -753,7 +768,7 @@ const TIdReplyRFC& TFtpEx::ReadReplyUnless(const FtpSocket::Deadline& deadline, 
         throw;
     }
     DecodeReply(LastCmdResult);
-    if (LastCmdResult.NumericCode == kClosingReply) {
+    if (EndsTheSession(LastCmdResult)) {
         if (loggedIn_) MarkEnded();
         else ended_ = false;
         Drop();
@@ -818,7 +833,7 @@ const TIdReplyRFC& TFtpEx::Command(const QByteArray& line, bool firstReply)
     // Timeout."): that is what the user sees.
     if (control_.HasUnread()) {
         const std::optional<TIdReplyRFC> unasked = ReadUnasked();
-        if (unasked && unasked->NumericCode == kClosingReply) {
+        if (unasked && EndsTheSession(*unasked)) {
             if (loggedIn_) MarkEnded();
             else ended_ = false;
             Drop();
@@ -937,7 +952,7 @@ void TFtpEx::Disconnect() noexcept
                 // Timeout."), unread until now: the log shows it, and nothing
                 // is written into the closed session.
                 const std::optional<TIdReplyRFC> said = ReadUnasked();
-                if (said && said->NumericCode == kClosingReply) LetGo(said);
+                if (said && EndsTheSession(*said)) LetGo(said);
             } else {
                 const int wait = std::min(WaitMs(), kQuitTimeoutMs);
                 const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);

@@ -22,8 +22,9 @@
 //   answers the same line there), or nothing; a proof that changed folder
 //   and proved nothing leaves the session where no step asked, so a
 //   relative step is refused (DeclinedError) until one names the folder.
-// - A session the server ended (its 421, or its side of the connection
-//   closed) is found before anything is sent on it: every operation then
+// - A session the server ended (its 421, vsftpd's "500 OOPS: …" it writes
+//   as its session's process exits, or its side of the connection closed)
+//   is found before anything is sent on it: every operation then
 //   logs in again first, once, and says so in the status log after the
 //   server's parting words; where it acts in the current folder, it goes
 //   back to the folder the session stood in first. Where that folder is
@@ -36,9 +37,10 @@
 //   failure (FtpTransportError: that logging in again failed and why, then
 //   the words the server ended the session with, which the status log has
 //   too), and the next one does not try again.
-// - A session the server ends within an operation (a 421 in reply to a
-//   command, a reset, a close while a reply is awaited; not a time-out,
-//   not a stop) logs in again as above and the operation goes on, but
+// - A session the server ends within an operation (a 421 or an OOPS in
+//   reply to a command, a refusal it closes the session after, a reset, a
+//   close while a reply is awaited; not a time-out, not a stop) logs in
+//   again as above and the operation goes on, but
 //   nothing that may have been done goes again unlooked at:
 //   1. An operation that had sent only questions (TYPE, PASV, SIZE, MDTM,
 //      MLST, CWD, PWD, LIST, RETR into a file of its own, RNFR: nothing

@@ -695,6 +695,8 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
         {"download-move, closed at DELE", Worker::DownloadMove, "DELE b.txt close"},
         {"download-move, DELE done, then closed", Worker::DownloadMove, "DELE b.txt done", true},
         {"upload, reset at the store", Worker::Upload, "STOR .vesk2-up-*#2 reset"},
+        {"upload, an OOPS to RNFR, then closed (vsftpd's session process gone)", Worker::Upload,
+         "RNFR .vesk2-up-*#2 oops"},
         {"upload, 421 to the store", Worker::Upload, "STOR .vesk2-up-*#2 421"},
         {"upload, closed at RNTO", Worker::Upload, "RNTO b.txt close"},
         {"upload, RNTO done, then closed", Worker::Upload, "RNTO b.txt done", true},
@@ -705,11 +707,15 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
         {"delete, reset at DELE", Worker::Delete, "DELE b.txt reset"},
         {"delete, 421 to DELE", Worker::Delete, "DELE b.txt 421"},
         {"delete, DELE done, then closed", Worker::Delete, "DELE b.txt done", true},
+        {"delete, an OOPS to DELE, then closed", Worker::Delete, "DELE b.txt oops"},
         {"change of mode, reset at SITE CHMOD", Worker::Chmod, "SITE b.txt reset"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.What);
-        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End)});
+        QTemporaryDir logs;
+        const QString commands = logs.filePath(QStringLiteral("commands"));
+        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End), QStringLiteral("--command-log"),
+                          commands});
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("dst"));
         QTemporaryDir local;
@@ -762,6 +768,14 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
             EXPECT_EQ(NamesIn(server, QStringLiteral("dst")),
                       (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
         }
+        // Every file went up under a hidden name: the session's end is no
+        // refusal of that way.
+        QFile sent(commands);
+        ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(sent.readAll());
+        EXPECT_FALSE(lines.contains(QRegularExpression(QStringLiteral("^STOR /dst/[abc]\\.txt"),
+                                                       QRegularExpression::MultilineOption)))
+            << lines.toStdString();
     }
     ResetCommandState();
 }

@@ -906,6 +906,9 @@ def end_sessions(handler, rules):
                 elif r["how"] == "421":
                     self.respond("421 Service not available, closing control connection.")
                     self.close_when_done()
+                elif r["how"] == "oops":
+                    self.respond("500 OOPS: priv_sock_get_cmd")
+                    self.close_when_done()
                 else:
                     self.respond = lambda *args, **kwargs: None
                     try:
@@ -1441,7 +1444,8 @@ def main():
                    help="\"VERB NAME[#N] HOW\": the N-th command VERB (the first by default) whose argument's last"
                         " part matches NAME (fnmatch) ends its session as the server reads it, once: HOW is"
                         " reset (the connection reset), close (closed unanswered), 421 (answered 421, then"
-                        " closed) or done (carried out, then closed unanswered)")
+                        " closed), oops (answered \"500 OOPS: ...\", then closed, as vsftpd's session whose"
+                        " process died) or done (carried out, then closed unanswered)")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")

@@ -1029,6 +1029,11 @@ FtpSocket TFtpEx::OpenPassive()
         // A port that never answers is waited for the time-out, or till a stop.
         data.ConnectAddress(peer, len, ReadTimeout, ConnectTick());
     } catch (const FtpTransportError& e) {
+        // A server whose session ended meanwhile (its process gone) refuses
+        // the port too: it is asked whether it is still there, and its end
+        // passes on as the session's.
+        Command("NOOP");
+        ThrowIfEnded();
         // Nothing was sent for it: the session is in step. A port that
         // refuses or never answers (a firewall between) is passive mode
         // failing as surely as a refused PASV.

@@ -101,7 +101,9 @@
 //   the session in step: PASV and EPSV refused (its reply and a note that
 //   passive mode was refused), the connect to the port they name failing
 //   or not answering within ReadTimeout (why, and the same note on passive
-//   mode; a stop, StopRequested, ends that wait as FtpStopped), PORT or
+//   mode, once a NOOP shows the session still there: a session the server
+//   ended meanwhile is that end; a stop, StopRequested, ends that wait as
+//   FtpStopped), PORT or
 //   EPRT refused (its reply and a note that active mode was
 //   refused), and a transfer command answered 425 ("Can't open data
 //   connection"). It is no refusal of the folder or the name: every later

@@ -909,6 +909,14 @@ def end_sessions(handler, rules):
                 elif r["how"] == "oops":
                     self.respond("500 OOPS: priv_sock_get_cmd")
                     self.close_when_done()
+                elif r["how"] == "pasv-gone":
+                    gone = socket.socket()
+                    gone.bind(("127.0.0.1", 0))
+                    port = gone.getsockname()[1]
+                    gone.close()
+                    self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+                    self.respond("500 OOPS: priv_sock_get_cmd")
+                    self.close_when_done()
                 else:
                     self.respond = lambda *args, **kwargs: None
                     try:
@@ -1445,7 +1453,9 @@ def main():
                         " part matches NAME (fnmatch) ends its session as the server reads it, once: HOW is"
                         " reset (the connection reset), close (closed unanswered), 421 (answered 421, then"
                         " closed), oops (answered \"500 OOPS: ...\", then closed, as vsftpd's session whose"
-                        " process died) or done (carried out, then closed unanswered)")
+                        " process died), pasv-gone (PASV answered with a port that refuses, then an OOPS and the"
+                        " close, as that session's process dies after its answer) or done (carried out, then"
+                        " closed unanswered)")
     p.add_argument("--umask", default=None, help="the umask of the files the server makes (\"077\", as vsftpd's)")
     p.add_argument("--mode-guards", action="store_true",
                    help="a folder without the owner's write bit takes no store, rename or removal in it (550)")

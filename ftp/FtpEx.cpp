@@ -910,18 +910,19 @@ void TFtpEx::Connect()
     control_.ConnectHost(Host, Port, WaitMs(), ConnectTick());
     serverAddress_ = PeerText();
     try {
-        // A server that keeps saying "wait" is given the time-out in all;
-        // a stop (of a job logging in again), the grace.
+        // A server that keeps saying "wait" is given the time-out in all; a
+        // stop ends the wait at once: nothing of a session not yet logged in
+        // is kept, so there is nothing to keep in step (a server that never
+        // greets held a log-out for the grace).
         const auto deadline = WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadTimeout));
-        bool stopped = false;
         FtpSocket::StopTest stop;
-        if (StopRequested) stop = [&] { return stopped = stopped || StopRequested(); };
-        try {
-            ReadFinalReply(deadline, stop, QStringLiteral("接続の準備が終わりません"));
-        } catch (const FtpTransportError&) {
-            if (stopped) throw FtpStopped();
-            throw;
+        if (StopRequested) {
+            stop = [this] {
+                if (StopRequested()) throw FtpStopped();
+                return false;
+            };
         }
+        ReadFinalReply(deadline, stop, QStringLiteral("接続の準備が終わりません"));
         CheckReply();
         LogStatus(QStringLiteral("Connected."));
         Command(Encoded(QStringLiteral("USER"), Username));

@@ -248,9 +248,8 @@ public:
     // Connects and logs in. Transport errors as above; a refused log-in
     // raises the reply Exception and leaves the object unconnected. A stop
     // (StopRequested) while the connect is awaited (a host that drops
-    // connection attempts) raises FtpStopped within 100 ms; while the
-    // greeting is awaited it gives the greeting the grace, then raises
-    // FtpStopped.
+    // connection attempts) raises FtpStopped within 100 ms, and so does one
+    // while the greeting is awaited (a server that never greets).
     void Connect();
     // Sends QUIT when it can and closes; never throws. A session the server
     // ended while it sat idle gets no QUIT: the server's parting reply (a

@@ -1304,16 +1304,29 @@ private slots:
     }
 
     // A server whose passive data port never answers (a firewall that
-    // drops it, a server behind NAT naming a private address): the pane's
-    // log-in and listing wait off the window's thread, so the window's event
-    // loop keeps turning (its longest turn far below the 20 s time-out, the
-    // whole of which it froze for), and Esc in the progress window ends the
-    // wait within a second, the pane where it was.
-    void aPassivePortThatNeverAnswersLeavesTheWindowAlive()
+    // drops it, a server behind NAT naming a private address), and one
+    // that never greets (a reconnect): the pane's log-in and listing wait
+    // off the window's thread, so the window's event loop keeps turning (its
+    // longest turn far below the 20 s time-out, the whole of which it froze
+    // for), and Esc in the progress window, or the session's end (a
+    // log-out's SIGTERM), ends the wait within a second, the pane where it
+    // was.
+    void aServerThatNeverAnswersLeavesTheWindowAlive_data()
     {
-        FtpServer server({QStringLiteral("--dead-passive")});
-        QVERIFY(server.Port() > 0);
-        server.MakeDir(QStringLiteral("pub"));
+        QTest::addColumn<QStringList>("server");
+        QTest::addColumn<bool>("sessionEnds"); // else Esc
+        QTest::newRow("passive port never answers, Esc") << QStringList{QStringLiteral("--dead-passive")} << false;
+        QTest::newRow("never greets, the session's end")
+            << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("60")} << true;
+    }
+
+    void aServerThatNeverAnswersLeavesTheWindowAlive()
+    {
+        QFETCH(QStringList, server);
+        QFETCH(bool, sessionEnds);
+        FtpServer ftp(server);
+        QVERIFY(ftp.Port() > 0);
+        ftp.MakeDir(QStringLiteral("pub"));
         auto w = Start();
         TFrameFileList* f = w->GetActiveFrame();
         f->FileList->SetPath(dir_->path() + QStringLiteral("/*"));
@@ -1335,23 +1348,26 @@ private slots:
         QTimer tick;
         tick.setInterval(10);
         connect(&tick, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTick.restart()); });
-        // Esc in the progress window once it has waited a while.
-        qint64 escAt = -1;
+        // Once the progress window has waited a while: Esc, or the end.
+        qint64 stopAt = -1;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (escAt >= 0 || !modal || modal->objectName() != QStringLiteral("FormThreadProgress") || t.elapsed() < 1500)
+            if (stopAt >= 0 || !modal || modal->objectName() != QStringLiteral("FormThreadProgress") || t.elapsed() < 1500)
                 return;
-            escAt = t.elapsed();
-            QTest::keyClick(modal, Qt::Key_Escape);
+            stopAt = t.elapsed();
+            if (sessionEnds)
+                EndSession();
+            else
+                QTest::keyClick(modal, Qt::Key_Escape);
         });
         sinceTick.start();
         tick.start();
         poll.start();
         bool stopped = false;
         try {
-            f->FileList->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(server.Port()));
+            f->FileList->SetPath(QStringLiteral("ftp://user@127.0.0.1:%1/pub").arg(ftp.Port()));
         } catch (const kelnor::EListingStopped&) {
             stopped = true;
         } catch (const Exception&) {
@@ -1360,10 +1376,11 @@ private slots:
         const qint64 ended = t.elapsed();
         tick.stop();
         poll.stop();
+        ResetSessionEnd();
         questions_.ProgressWindow = false;
-        QVERIFY2(escAt >= 0, qPrintable(QStringLiteral("ended after %1 ms without a progress window").arg(ended)));
+        QVERIFY2(stopAt >= 0, qPrintable(QStringLiteral("ended after %1 ms without a progress window").arg(ended)));
         QVERIFY(stopped);
-        QVERIFY2(ended - escAt < 1000, qPrintable(QStringLiteral("Esc heard after %1 ms").arg(ended - escAt)));
+        QVERIFY2(ended - stopAt < 1000, qPrintable(QStringLiteral("the stop heard after %1 ms").arg(ended - stopAt)));
         QVERIFY2(longest < 2000, qPrintable(QStringLiteral("the window's longest turn: %1 ms").arg(longest)));
         QCOMPARE(f->FileList->GetPath(), here);
     }

@@ -1722,21 +1722,13 @@ void TFtpEx::MakeDirEx(const QString& path)
         again);
 }
 
-void TFtpEx::DeleteEx(const QString& name)
-{
-    const QByteArray line = Encoded(QStringLiteral("DELE"), name);
-    Redone(
-        [&] {
-            ReopenIfEnded(!name.startsWith(u'/'));
-            Command(line);
-            CheckReply();
-        },
-        Removed(name, QStringLiteral("削除")));
-}
+void TFtpEx::DeleteEx(const QString& name) { Remove(QStringLiteral("DELE"), name); }
 
-void TFtpEx::RemoveDirEx(const QString& path)
+void TFtpEx::RemoveDirEx(const QString& path) { Remove(QStringLiteral("RMD"), path); }
+
+void TFtpEx::Remove(const QString& verb, const QString& path)
 {
-    const QByteArray line = Encoded(QStringLiteral("RMD"), path);
+    const QByteArray line = Encoded(verb, path);
     Redone(
         [&] {
             ReopenIfEnded(!path.startsWith(u'/'));

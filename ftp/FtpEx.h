@@ -532,6 +532,8 @@ private:
     void PutOpenFile(int fd, const QString& localPath, const QByteArray& name, bool append);
     // PutOpenFile's one try, of size bytes.
     void Store(int fd, const QString& localPath, const QByteArray& name, bool append, std::int64_t size);
+    // DELE or RMD (verb) of path: DeleteEx, RemoveDirEx.
+    void Remove(const QString& verb, const QString& path);
     // GetCurrentDir's, ListDir's and RenameEx's one try.
     QString CurrentDir();
     void ListOnce();

@@ -661,6 +661,13 @@ std::unique_ptr<TFtpThread> JobOverThreeFiles(Worker kind, TFtpEx& pane, const Q
     return nullptr;
 }
 
+// The scripted server's options that end a session as rule says
+// (--end-session), each command it takes logged to commands.
+QStringList EndingAt(const char* rule, const QString& commands)
+{
+    return {QStringLiteral("--end-session"), QString::fromLatin1(rule), QStringLiteral("--command-log"), commands};
+}
+
 unsigned ModeOf(const QString& path)
 {
     struct stat st {};
@@ -716,8 +723,7 @@ TEST(FtpSessionEnds, ASessionTheServerEndsAtAStepLogsInAgainAndTheJobGoesOn)
         SCOPED_TRACE(r.What);
         QTemporaryDir logs;
         const QString commands = logs.filePath(QStringLiteral("commands"));
-        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End), QStringLiteral("--command-log"),
-                          commands});
+        FtpServer server(EndingAt(r.End, commands));
         ASSERT_GT(server.Port(), 0);
         server.MakeDir(QStringLiteral("dst"));
         QTemporaryDir local;
@@ -813,8 +819,7 @@ TEST(FtpSessionEnds, AStepThatMayHaveBeenDoneIsNeverSentAgainUnlookedAt)
         SCOPED_TRACE(r.What);
         QTemporaryDir logs;
         const QString commands = logs.filePath(QStringLiteral("commands"));
-        FtpServer server({QStringLiteral("--end-session"), QString::fromLatin1(r.End), QStringLiteral("--command-log"),
-                          commands});
+        FtpServer server(EndingAt(r.End, commands));
         ASSERT_GT(server.Port(), 0);
         server.MakeFile(QStringLiteral("x.txt"), "x");
         TFtpEx c;

@@ -120,6 +120,7 @@ enum class FtpStoreRoute {
     Direct,     // a store or a rename straight onto it
     ViaOwnFile, // stored beside it under a hidden name first, the name given after FileNow(path, own)
 };
+
 // A connection's LookNow (ftp/FtpEx.h): a fresh lookup's Now, so nothing
 // the operation's own lookups kept outweighs what the server says now.
 std::function<FtpPresence(const QString& path)> FtpLookNow(TFtpEx* connection);

@@ -20,7 +20,7 @@
 // a mount that never answers, ends when the kernel lets it go, touching
 // nothing of the dialog. Links that lead to folders are listed and entered
 // as the file list enters them. GUI thread only.
-#include "foundation/widgets/SelectDirDlg.h"
+#include "foundation/widgets/FolderUse.h"
 
 #include <QDialog>
 #include <QModelIndex>

@@ -24,13 +24,6 @@ IFolderPicker* g_picker = nullptr;
 
 } // namespace
 
-QString OneLineSettingRefusal(const QString& folder)
-{
-    if (!folder.contains(u'\n') && !folder.contains(u'\r'))
-        return QString();
-    return QStringLiteral("改行を含むフォルダは設定に保存できません: %1").arg(OneLineName(folder));
-}
-
 IFolderPicker* SetFolderPicker(IFolderPicker* picker)
 {
     IFolderPicker* old = g_picker;

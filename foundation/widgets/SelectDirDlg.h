@@ -3,23 +3,12 @@
 // folder; returns the chosen folder's path, also one whose name is not
 // UTF-8 (FolderPickerDialog.h). The dialog itself sits behind
 // IFolderPicker, so tests answer it without a modal window.
+#include "foundation/widgets/FolderUse.h"
+
 #include <QString>
 #include <cstdint>
 
 class QWidget;
-
-// What the folder chosen is for.
-enum class FolderUse {
-    Any,
-    // A setting kept on one line of a settings file, which holds no line
-    // break (it would come back as another path): a folder whose path holds
-    // one is refused, saying why.
-    OneLineSetting,
-};
-
-// Why folder cannot go to a setting kept on one line (its path holds CR or
-// LF), said for the user; empty when it can.
-QString OneLineSettingRefusal(const QString& folder);
 
 struct FolderPickRequest {
     QWidget* Owner = nullptr;

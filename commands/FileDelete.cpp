@@ -106,12 +106,9 @@ private:
     // the walk where one was asked: true deletes.
     bool Decide(const platform::FindData& find)
     {
-        if (Thread.LastAnswer == mr::YesToAll) {
-            if (Thread.Options.ConfrictMode == ConfrictDeleteForce)
-                throw NothingMoreToKeep{};
-            if (Thread.Options.ConfrictMode == ConfrictDeleteNothing)
-                return false;
-        }
+        // Kept for all: not asked, nor noted.
+        if (Thread.LastAnswer == mr::YesToAll && Thread.Options.ConfrictMode == ConfrictDeleteNothing)
+            return false;
         ConflictDecision d;
         try {
             d = CheckDeleteReadOnly(find, RememberedChoice{Thread.Options.ConfrictMode, Thread.LastAnswer}, Thread);

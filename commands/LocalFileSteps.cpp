@@ -131,7 +131,7 @@ void TLocalFileOperationThread::CopyFile(const platform::FindData& find, const Q
     if (!done)
         return;
     Log->Success();
-    LogWarning(destination, warning.isEmpty() || acl.isEmpty() ? warning + acl : warning + QStringLiteral("; ") + acl);
+    LogWarning(destination, platform::JoinNotes(warning, acl));
 }
 
 bool TLocalFileOperationThread::MoveFile(const platform::FindData& find, const QString& source,

@@ -264,9 +264,6 @@ void TFileListView::SetOverlap(bool on)
         if (hint_) return;
         hint_ = new QLabel(this, Qt::ToolTip);
         hint_->setFont(font());
-        // A name is text, never markup that could break it onto lines (the
-        // marks of one that breaks the line: UpdateOverlapHint).
-        hint_->setTextFormat(Qt::PlainText);
         hint_->setAutoFillBackground(true);
         viewport()->update();
         return;

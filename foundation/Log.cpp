@@ -116,30 +116,6 @@ void AppendNotation(QString& out, char16_t c)
 
 } // namespace
 
-OneLineText OneLineMarks(const QString& name)
-{
-    OneLineText shown;
-    qsizetype first = 0;
-    while (first < name.size() && !BreaksLine(name[first].unicode()))
-        ++first;
-    if (first == name.size()) {
-        shown.text = name;
-        return shown;
-    }
-    shown.text.reserve(name.size() + 16);
-    shown.text += QStringView(name).left(first);
-    for (const QChar ch : QStringView(name).mid(first)) {
-        if (!BreaksLine(ch.unicode())) {
-            shown.text += ch;
-            continue;
-        }
-        const qsizetype start = shown.text.size();
-        AppendNotation(shown.text, ch.unicode());
-        shown.marks.push_back({start, shown.text.size() - start});
-    }
-    return shown;
-}
-
 namespace {
 
 // The characters that may not stand in a log line as they are. The
@@ -157,7 +133,10 @@ bool HiddenInLogLine(char16_t c)
 
 } // namespace
 
-QString ShowCharacters(const QString& text, bool (*hidden)(char16_t))
+namespace {
+
+// ShowCharacters, noting in marks (when given) where each notation stands.
+QString Shown(const QString& text, bool (*hidden)(char16_t), std::vector<OneLineText::Mark>* marks)
 {
     // Most texts hold nothing to show: they are kept without a copy.
     qsizetype first = 0;
@@ -170,12 +149,27 @@ QString ShowCharacters(const QString& text, bool (*hidden)(char16_t))
     out += QStringView(text).left(first);
     for (const QChar ch : QStringView(text).mid(first)) {
         const char16_t c = ch.unicode();
-        if (!hidden(c))
+        if (!hidden(c)) {
             out += ch;
-        else
-            AppendNotation(out, c);
+            continue;
+        }
+        const qsizetype start = out.size();
+        AppendNotation(out, c);
+        if (marks)
+            marks->push_back({start, out.size() - start});
     }
     return out;
+}
+
+} // namespace
+
+QString ShowCharacters(const QString& text, bool (*hidden)(char16_t)) { return Shown(text, hidden, nullptr); }
+
+OneLineText OneLineMarks(const QString& name)
+{
+    OneLineText shown;
+    shown.text = Shown(name, BreaksLine, &shown.marks);
+    return shown;
 }
 
 QString OneLogLine(const QString& text)

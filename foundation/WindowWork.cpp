@@ -44,7 +44,7 @@ bool RunWindowWork(const WindowWork& work)
         return state.load();
     };
     watch.Stop = stop;
-    watch.Progress = work.Progress ? work.Progress : [] { return QString(); };
+    watch.Progress = work.Progress;
     watch.Wait = [&](int ms) {
         begin();
         return ended.Wait(ms);

@@ -219,8 +219,6 @@ void LogUnreadLines(const ftplisting::ListingParser& parser, platform::ExactDeco
     if (more > 0) log->Write(LogError, QStringLiteral("一覧の行を読めません: ほかに%1行").arg(more));
 }
 
-// A raw command that acts in no folder, whatever its argument: it runs
-// where the folder is not known.
 // Whether ls options ask for every entry, "." and ".." among them ("-alL"),
 // as servers that take options list them of every folder they can read.
 bool AsksForDots(const QString& options)
@@ -230,6 +228,8 @@ bool AsksForDots(const QString& options)
                        [](const QString& word) { return word.startsWith(u'-') && word.contains(u'a'); });
 }
 
+// A raw command that acts in no folder, whatever its argument: it runs
+// where the folder is not known.
 bool ActsInNoFolder(const QString& verb)
 {
     for (const char* v : {"NOOP", "SYST", "PWD", "XPWD", "FEAT", "HELP", "TYPE", "MODE", "STRU", "PASV", "EPSV",

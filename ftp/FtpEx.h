@@ -119,8 +119,9 @@
 //   fails (DeclinedError) and no file takes the name.
 // One thread at a time uses an object; it has no lock of its own.
 // SessionMutex() is the lock of a session shared between the pane and a
-// worker (ShareSession): the worker holds it while it runs, and the
-// command tester does not send while it is held.
+// worker (ShareSession): the worker holds it while it runs, and so does the
+// pane's own listing; the command tester and the pane's look at whether it
+// is online (which may take it a moment) do not send while it is held.
 #include "ftp/FtpListing.h"
 #include "ftp/FtpReplyText.h"
 #include "ftp/FtpSocket.h"
@@ -323,7 +324,8 @@ public:
     void GetEx(const QString& remoteName, const QString& localPath, bool canOverwrite, bool resume);
     // How a complete download goes to its place: commit gives the pending
     // file the name of its target in its folder (PendingTarget::CommitNew,
-    // or CommitTo over an entry it has checked) and returns true, or
+    // or CommitTo over an entry it has checked, giving the pending file that
+    // entry's ACL first: platform::CarryAccessAcl) and returns true, or
     // returns false to drop it.
     using DownloadCommit = std::function<bool(platform::PendingTarget& file)>;
     // Downloads to a file of its own in the open folder folder
@@ -337,8 +339,7 @@ public:
     // on, the pending file removed. A read-only file at name is refused as
     // above, before anything is sent. The file takes the mode of the file
     // at name, less setuid and setgid (platform::ModeForNewContents), else
-    // a new file's; a commit over a file gives it that file's ACL first
-    // (platform::CarryAccessAcl).
+    // a new file's.
     bool GetEx(const QString& remoteName, const platform::OpenFolder& folder, const QString& name,
                const DownloadCommit& commit, std::int64_t sizeAsked = -1);
     // Sends a regular file (a link to one is that file); a link to a folder

@@ -7,7 +7,6 @@
 #include "foundation/VersionInfo.h"
 #include "foundation/WindowWork.h"
 #include "ftp/FtpAddress.h"
-#include "ftp/FtpRemoteLookup.h"
 #include "ftp/FtpSiteRules.h"
 #include "filelist/core/ListPaths.h"
 #include "foundation/PathUtil.h"
@@ -84,7 +83,6 @@ FtpConnectionPtr MakeFtpConnection()
                               c->Disconnect();
                               delete c;
                           }});
-    made->LookNow = FtpLookNow(made.get());
     return made;
 }
 
@@ -195,7 +193,9 @@ TFtpPaneListing::PaneSteps TFtpPaneListing::TakeSteps(TFtpEx& c, bool logIn, boo
 {
     PaneSteps steps;
     try {
-        // A job sharing the session holds it while it runs; so does this.
+        // A job sharing the session holds it while it runs, and the
+        // window's look at whether the pane is online a moment; so does
+        // this.
         std::unique_lock<std::mutex> session(c.SessionMutex(), std::defer_lock);
         while (!session.try_lock()) {
             if (c.StopRequested && c.StopRequested()) throw FtpStopped();

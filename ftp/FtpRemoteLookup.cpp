@@ -27,21 +27,26 @@ QString ListedIn(const QString& path)
 
 QString CaseKey(const QString& name) { return name.toCaseFolded(); }
 
-// The form of a name a host's rule may go by: a dot-name or not, and what
-// follows the first dot after its start (".php", ".tar.gz"; step 12).
-QString FormOf(const QString& name)
+// What follows the first dot after a name's start (".php", ".tar.gz"), or
+// nothing.
+QString Suffix(const QString& name)
 {
-    const bool dotName = name.startsWith(u'.');
     const qsizetype dot = name.indexOf(u'.', 1);
-    return (dotName ? QStringLiteral(".") : QStringLiteral("-")) + (dot < 0 ? QString() : name.mid(dot));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+// The form of a name a host's rule may go by: a dot-name or not, and its
+// suffix (step 12).
+QString FormKey(const QString& name)
+{
+    return (name.startsWith(u'.') ? QStringLiteral(".") : QStringLiteral("-")) + Suffix(name);
 }
 
 // A name of name's form no folder holds.
 QString MadeUpOfForm(const QString& name)
 {
-    const qsizetype dot = name.indexOf(u'.', 1);
     return (name.startsWith(u'.') ? QStringLiteral(".") : QString()) + QStringLiteral("vesk2-nothere-")
-           + QString::number(QRandomGenerator::global()->generate64(), 16) + (dot < 0 ? QString() : name.mid(dot));
+           + QString::number(QRandomGenerator::global()->generate64(), 16) + Suffix(name);
 }
 
 // The entry's type and permission bits as st_mode holds them, where the
@@ -75,9 +80,16 @@ bool FtpRemoteLookup::Folder::HoldsNoFile() const
 
 bool FtpRemoteLookup::Folder::Withheld(const QString& name) const { return RefusedBy.count(name) > 0; }
 
+bool FtpRemoteLookup::Folder::FormSaysThere(const QString& name) const
+{
+    const auto form = Forms.find(FormKey(name));
+    return form != Forms.end() && std::find(form->second.begin(), form->second.end(), Refusing::NamesThere)
+                                      != form->second.end();
+}
+
 FtpRemoteLookup::Refusing& FtpRemoteLookup::Folder::FormOf(const QString& name, Probe p)
 {
-    return Forms[::FormOf(name)][static_cast<int>(p)];
+    return Forms[FormKey(name)][static_cast<int>(p)];
 }
 
 void FtpRemoteLookup::Folder::Add(const platform::FindData& fd)
@@ -235,7 +247,7 @@ FtpRemoteLookup::Said FtpRemoteLookup::Ask(Probe p, const QString& path, Weighin
         if (said.Words == FtpRefusal::NotAllowed && weighing == Weighing::ByForm) WeighByForm(p, path, said);
         if (said.Withholds) {
             Folder& f = folders_[ListedIn(path)];
-            f.RefusedBy[platform::LastPart(path)] |= 1u << static_cast<int>(p);
+            f.RefusedBy.insert(platform::LastPart(path));
             if (said.Words == FtpRefusal::NameRefused) f.NameRefusals.emplace(platform::LastPart(path), reply);
         }
     }
@@ -508,11 +520,7 @@ FtpPresence FtpRemoteLookup::FindForFile(const QString& path, platform::FindData
     // store of a file beside it would change, so it is asked before the
     // file is sent rather than after.
     const bool stale = held && held->OthersLetGoSince(f.ListedAt);
-    const auto form = f.Forms.find(::FormOf(name));
-    const bool rules = !f.RefusedBy.empty()
-                       || (form != f.Forms.end()
-                           && std::find(form->second.begin(), form->second.end(), Refusing::NamesThere)
-                                  != form->second.end());
+    const bool rules = !f.RefusedBy.empty() || f.FormSaysThere(name);
     if (f.WouldShow(name) && !rules && !stale && !f.Names.count(name) && f.Twins(name, QString()).isEmpty())
         return FtpPresence::Absent;
     const FtpPresence found = Find(path, out, held);

@@ -34,8 +34,8 @@
 // What the operation itself did or found is noted by Stored, StoredFile,
 // Removed, FolderThere, FolderMade, MkdRefused and NameRefused, and asked
 // by KnownThere, MayBeMissing, MadeEmpty and NameRefusal. Every question to
-// the server goes through Ask, which notes what it answered; the listings
-// through ListFolder.
+// the server goes through Ask (ModeNow's STAT aside), which notes what it
+// answered; the listings through ListFolder.
 //
 // The steps of a look:
 //   1. SIZE answers, or its refusal says the name stands there (12): a file.
@@ -332,8 +332,7 @@ private:
         std::set<QString> Put;      // names the operation stored here since, folded
         std::multimap<QString, QString> Folds; // FoldedName of each name of Names -> the name
         std::map<QString, FtpListedName> Doubtful; // listed names a listing does not vouch for
-        std::map<QString, std::uint8_t> RefusedBy; // names a question withheld (Said::Withholds):
-                                                   // the questions, a bit each by Probe
+        std::set<QString> RefusedBy;               // names a question withheld (Said::Withholds)
         std::map<QString, std::array<Refusing, 3>> Forms; // by the form of a name, then by Probe
         std::map<QString, std::uint8_t> OwnWouldTell; // names whose 550 lacked a file to be weighed
                                                       // against (step 14): the questions, by Probe
@@ -359,6 +358,8 @@ private:
         bool Withheld(const QString& name) const;
         // What p's refusal in "not allowed" words says of a name of name's form.
         Refusing& FormOf(const QString& name, Probe p);
+        // Whether a refusal of a name of name's form said it stands there.
+        bool FormSaysThere(const QString& name) const;
         Answering& Of(Probe p) { return Answers[static_cast<int>(p)]; }
         // The names of Names other than name and besides that a server
         // folding names would take for name.

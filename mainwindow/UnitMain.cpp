@@ -402,8 +402,6 @@ void TFormMain::CreateStatusPages()
     PageControlStatus->addTab(TabSheetThread, QStringLiteral("スレッド"));
     PageControlStatus->addTab(TabSheetLog2, QStringLiteral("結果"));
     connect(PageControlStatus, &QTabWidget::currentChanged, this, [this] {
-        if (showingResultPage_)
-            return;
         resultPageHeld_ = PageControlStatus->currentWidget() != TabSheetLog2 && QueueCount && QueueCount() != 0;
     });
     Splitter2->setStretchFactor(0, 1);
@@ -1186,9 +1184,7 @@ void TFormMain::ShowResultPage()
     if (resultPageHeld_ && QueueCount && QueueCount() != 0)
         return;
     resultPageHeld_ = false;
-    showingResultPage_ = true;
     PageControlStatus->setCurrentWidget(TabSheetLog2);
-    showingResultPage_ = false;
 }
 
 void TFormMain::ShowSearchResult(const appevent::AppEvent* message)

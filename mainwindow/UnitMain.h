@@ -353,7 +353,6 @@ private:
     bool closing_ = false;
     // The user picked a status page while operations ran (ShowResultPage).
     bool resultPageHeld_ = false;
-    bool showingResultPage_ = false;
     // The timer's last failure, logged once while it repeats.
     QString timerFailure_;
     int animationFrame_ = 0;

@@ -519,7 +519,7 @@ void CopyFile(const QString& source, const Target& t, CopyProgressRoutine routin
     }
     // The file replaced keeps its ACL (AccessAcl.h).
     if (const QString acl = AclNotKept(CarryAccessAcl(t.dir, t.at.c_str(), pending.Fd())); !acl.isEmpty() && warning)
-        *warning = warning->isEmpty() ? acl : *warning + QStringLiteral("; ") + acl;
+        *warning = JoinNotes(*warning, acl);
     // Whatever another program saved over the destination during the copy
     // stays: the caller looks at it again.
     if (replacing)

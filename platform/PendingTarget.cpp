@@ -194,11 +194,11 @@ QString SpecialBitsNotKept(mode_t old)
     return QStringLiteral("置き換えたファイルの %1 は新しい内容には付けていません").arg(bits.join(QStringLiteral(", ")));
 }
 
-QString ReplacedNotKept(mode_t old, AclCarried carried)
+QString ReplacedNotKept(mode_t old, AclCarried carried) { return JoinNotes(SpecialBitsNotKept(old), AclNotKept(carried)); }
+
+QString JoinNotes(const QString& a, const QString& b)
 {
-    QStringList lost{SpecialBitsNotKept(old), AclNotKept(carried)};
-    lost.removeAll(QString());
-    return lost.join(QStringLiteral("; "));
+    return a.isEmpty() || b.isEmpty() ? a + b : a + QStringLiteral("; ") + b;
 }
 
 QString AclNotKept(AclCarried carried)

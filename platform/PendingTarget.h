@@ -129,5 +129,7 @@ QString AclNotKept(AclCarried carried);
 // Both, "; " between them: what new contents lack of the file they replaced
 // (its mode old, its ACL as carried); empty where nothing.
 QString ReplacedNotKept(mode_t old, AclCarried carried);
+// Two notes on one line, "; " between them where both say something.
+QString JoinNotes(const QString& a, const QString& b);
 
 } // namespace platform

@@ -1681,25 +1681,27 @@ FtpPresence TFtpEx::MlstEx(const QString& path, FtpListItem& out)
 FtpPresence TFtpEx::StatEx(const QString& path, FtpListItem& out)
 {
     const QByteArray line = Encoded(QStringLiteral("STAT"), path);
-    ReopenIfEnded(!path.startsWith(u'/'));
-    Command(line);
-    if (LastCmdResult.NumericCode / 100 != 2) {
-        ThrowIfEnded();
-        return FtpPresence::Unknown;
-    }
-    // The lines as the server sent them: a name's bytes are read as the
-    // listing reads them.
-    QList<QByteArray> lines;
-    for (const QString& text : LastCmdResult.Text) {
-        try {
-            lines << NameEncode(text);
-        } catch (const Exception&) {
-            lines << QByteArray();
+    return Redone([&] {
+        ReopenIfEnded(!path.startsWith(u'/'));
+        Command(line);
+        if (LastCmdResult.NumericCode / 100 != 2) {
+            ThrowIfEnded();
+            return FtpPresence::Unknown;
         }
-    }
-    if (!ftplisting::ParseStatEntry(lines, line.mid(5), QDate::currentDate(), out)) return FtpPresence::Unknown;
-    out.FileName = NameDecode(out.FileName.toLatin1());
-    return FtpPresence::Present;
+        // The lines as the server sent them: a name's bytes are read as the
+        // listing reads them.
+        QList<QByteArray> lines;
+        for (const QString& text : LastCmdResult.Text) {
+            try {
+                lines << NameEncode(text);
+            } catch (const Exception&) {
+                lines << QByteArray();
+            }
+        }
+        if (!ftplisting::ParseStatEntry(lines, line.mid(5), QDate::currentDate(), out)) return FtpPresence::Unknown;
+        out.FileName = NameDecode(out.FileName.toLatin1());
+        return FtpPresence::Present;
+    });
 }
 
 void TFtpEx::ThrowIfEnded() const

@@ -812,6 +812,12 @@ TEST(FtpSessionEnds, AStepThatMayHaveBeenDoneIsNeverSentAgainUnlookedAt)
          [](TFtpEx& c) { c.DeleteEx(QStringLiteral("/x.txt")); }, "DELE", 1, "削除が済んだか確かめられません", true},
         {"SIZE, 421", "SIZE x.txt 421", Look::None,
          [](TFtpEx& c) { EXPECT_EQ(c.SizeEx(QStringLiteral("/x.txt")), 1); }, "SIZE", 2, nullptr},
+        {"STAT, 421", "STAT x.txt 421", Look::None,
+         [](TFtpEx& c) {
+             FtpListItem item;
+             EXPECT_EQ(c.StatEx(QStringLiteral("/x.txt"), item), FtpPresence::Present);
+         },
+         "STAT", 2, nullptr},
         {"MKD, done", "MKD new done", Look::None,
          [](TFtpEx& c) { EXPECT_THROW(c.MakeDirEx(QStringLiteral("/new")), FtpRefused); }, "MKD", 2, nullptr},
     };
